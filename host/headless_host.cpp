@@ -1,0 +1,166 @@
+// The headless host: no window and no sleeping. Its clock is virtual and counts
+// ticks (vertical retraces) from 0, so a run replayed from a key script does
+// exactly the same thing every time. It writes the optional trace (one line per
+// retrace wait) and PNG dumps at chosen ticks.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+#include <memory>
+
+#include "host/options.hpp"
+#include "host/present.hpp"
+
+namespace vrk {
+
+namespace {
+
+class HeadlessHost final : public Host {
+ public:
+  explicit HeadlessHost(const HostOptions& options) : options_(options), pending_(options.keys) {
+    tick_ = options.resume_tick;
+    ticks70_ = options.resume_ticks70;
+    ticks60_ = options.resume_ticks60;
+    if (!options.trace_path.empty()) {
+      trace_.reset(std::fopen(options.trace_path.c_str(), options.resumed ? "a" : "w"));
+      if (!trace_) std::fprintf(stderr, "%s: cannot write the trace %s\n", options.program.c_str(), options.trace_path.c_str());
+    }
+  }
+
+  void attach(const Screen& screen, KeyQueue& keys) override {
+    screen_ = &screen;
+    keys_ = &keys;
+  }
+
+  void wait_retrace() override {
+    advance_one_tick();
+    if (trace_) {
+      std::fprintf(trace_.get(), "%ld %d %d %08" PRIx32 " %08" PRIx32 "\n", tick_, screen_->mode,
+                   screen_->max_scan_line, picture_crc(*screen_), palette_crc(*screen_));
+    }
+    waited_ = true;
+    after_tick();
+  }
+
+  // A poll that finds no key while the program has not waited since the last
+  // poll lets one tick pass: a busy poll loop takes time, as on the PC.
+  void poll_keys() override {
+    enqueue_due_keys();
+    if (keys_->empty() && !waited_) {
+      advance_one_tick();
+      after_tick();
+    }
+    waited_ = false;
+  }
+
+  // Nobody is at the keyboard: time jumps to the moment the next scripted key
+  // is pressed. With the script used up the run cannot go on.
+  void wait_key() override {
+    waited_ = false;
+    enqueue_due_keys();
+    while (keys_->empty()) {
+      if (next_key_ >= pending_.size()) {
+        if (trace_) std::fflush(trace_.get());
+        std::fprintf(stderr, "keys exhausted at tick %ld\n", tick_);
+        throw ProgramEnd{3};
+      }
+      while (tick_ < pending_[next_key_].hold_tick) {
+        advance_one_tick();
+        after_tick();
+      }
+      enqueue_due_keys();
+    }
+  }
+
+  int64_t clock_hundredths() override {
+    // Elapsed time is ticks70/70 + ticks60/60 seconds = (6 ticks70 + 7 ticks60) / 420.
+    return options_.clock_start + (600LL * ticks70_ + 700LL * ticks60_) / 420;
+  }
+
+  int run_program(const std::string& path) override {
+    if (trace_) std::fflush(trace_.get());
+    HostOptions child = options_;
+    child.resumed = true;
+    child.resume_tick = tick_;
+    child.resume_ticks70 = ticks70_;
+    child.resume_ticks60 = ticks60_;
+    // The PC's keyboard buffer outlives the program: queued keys reach the next one.
+    child.keys.clear();
+    while (auto key = keys_->pop()) child.keys.push_back({tick_, *key});
+    child.keys.insert(child.keys.end(), pending_.begin() + static_cast<long>(next_key_), pending_.end());
+    child.dump_ticks.clear();
+    for (long t : options_.dump_ticks)
+      if (t > tick_) child.dump_ticks.push_back(t);
+
+    std::vector<std::string> arguments = child_arguments(child);
+    arguments.insert(arguments.begin(), path);
+    std::vector<char*> argv;
+    for (std::string& a : arguments) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid < 0) return 1;
+    if (pid == 0) {
+      execv(path.c_str(), argv.data());
+      _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+    // The child used up the clock and the script; this run ends with its result.
+    if (code != 0) throw ProgramEnd{code};
+    return code;
+  }
+
+ private:
+  void advance_one_tick() {
+    ++tick_;
+    if (screen_->mode == 12) ++ticks60_; else ++ticks70_;
+  }
+
+  void after_tick() {
+    enqueue_due_keys();
+    if (std::find(options_.dump_ticks.begin(), options_.dump_ticks.end(), tick_) != options_.dump_ticks.end()) dump();
+    if (options_.tick_limit >= 0 && tick_ >= options_.tick_limit) {
+      if (trace_) std::fflush(trace_.get());
+      throw ProgramEnd{0};
+    }
+  }
+
+  void enqueue_due_keys() {
+    while (next_key_ < pending_.size() && pending_[next_key_].hold_tick <= tick_) {
+      keys_->push(pending_[next_key_].key);  // a key pressed into a full buffer is lost
+      ++next_key_;
+    }
+  }
+
+  void dump() {
+    RgbImage image;
+    render_screen(*screen_, image);
+    char name[64];
+    std::snprintf(name, sizeof name, "/%s-%06ld.png", options_.program.c_str(), tick_);
+    const std::string path = options_.dump_directory + name;
+    if (!write_png(path, image)) std::fprintf(stderr, "%s: cannot write %s\n", options_.program.c_str(), path.c_str());
+  }
+
+  HostOptions options_;
+  const Screen* screen_ = nullptr;
+  KeyQueue* keys_ = nullptr;
+  std::vector<ScriptKey> pending_;
+  size_t next_key_ = 0;
+  long tick_ = 0;
+  long ticks70_ = 0;
+  long ticks60_ = 0;
+  bool waited_ = false;
+  std::unique_ptr<FILE, int (*)(FILE*)> trace_{nullptr, std::fclose};
+};
+
+}  // namespace
+
+std::unique_ptr<Host> make_headless_host(const HostOptions& options) {
+  return std::make_unique<HeadlessHost>(options);
+}
+
+}  // namespace vrk

@@ -1,0 +1,94 @@
+#include "host/key_script.hpp"
+
+#include <cctype>
+#include <map>
+
+namespace vrk {
+
+namespace {
+
+KeyText extended(int scan_code) { return KeyText{'\0', static_cast<char>(scan_code)}; }
+
+const std::map<std::string, KeyText>& named_keys() {
+  static const std::map<std::string, KeyText> keys = [] {
+    std::map<std::string, KeyText> k = {
+        {"enter", KeyText(1, '\r')}, {"esc", KeyText(1, '\x1b')}, {"space", KeyText(1, ' ')},
+        {"bs", KeyText(1, '\b')},    {"tab", KeyText(1, '\t')},   {"up", extended(72)},
+        {"down", extended(80)},      {"left", extended(75)},      {"right", extended(77)},
+        {"home", extended(71)},      {"end", extended(79)},       {"pgup", extended(73)},
+        {"pgdn", extended(81)},      {"ins", extended(82)},       {"del", extended(83)},
+    };
+    for (int f = 1; f <= 10; ++f) k["f" + std::to_string(f)] = extended(58 + f);
+    return k;
+  }();
+  return keys;
+}
+
+}  // namespace
+
+std::vector<ScriptKey> parse_key_script(const std::string& script) {
+  std::vector<ScriptKey> keys;
+  long hold = 0;
+  size_t pos = 0;
+  while (pos < script.size()) {
+    if (std::isspace(static_cast<unsigned char>(script[pos]))) {
+      ++pos;
+      continue;
+    }
+    size_t end = pos;
+    while (end < script.size() && !std::isspace(static_cast<unsigned char>(script[end]))) ++end;
+    const std::string item = script.substr(pos, end - pos);
+    const std::string where = "key script item " + std::to_string(pos + 1) + " \"" + item + "\": ";
+    pos = end;
+    if (item[0] == '@') {
+      const std::string digits = item.substr(1);
+      if (digits.empty() || digits.size() > 9 ||
+          digits.find_first_not_of("0123456789") != std::string::npos)
+        throw KeyScriptError(where + "@ must be followed by a tick number");
+      const long tick = std::stol(digits);
+      if (tick < hold) throw KeyScriptError(where + "hold tick is below an earlier one (" + std::to_string(hold) + ")");
+      hold = tick;
+      continue;
+    }
+    for (size_t i = 0; i < item.size(); ++i) {
+      if (item[i] == '{') {
+        const size_t close = item.find('}', i);
+        if (close == std::string::npos) throw KeyScriptError(where + "unclosed {");
+        const std::string name = item.substr(i + 1, close - i - 1);
+        auto found = named_keys().find(name);
+        if (found == named_keys().end()) throw KeyScriptError(where + "unknown key name {" + name + "}");
+        keys.push_back({hold, found->second});
+        i = close;
+      } else if (item[i] == '}') {
+        throw KeyScriptError(where + "} without {");
+      } else {
+        keys.push_back({hold, KeyText(1, item[i])});
+      }
+    }
+  }
+  return keys;
+}
+
+std::string format_key_script(const std::vector<ScriptKey>& keys) {
+  std::string script;
+  long hold = -1;
+  for (const ScriptKey& key : keys) {
+    std::string text;
+    for (const auto& [name, value] : named_keys()) {
+      if (value == key.key) text = "{" + name + "}";
+    }
+    if (text.empty() && key.key.size() == 1 && std::isgraph(static_cast<unsigned char>(key.key[0])) &&
+        key.key[0] != '{' && key.key[0] != '}' && key.key[0] != '@')
+      text = key.key;
+    if (text.empty()) continue;  // a key the grammar cannot name
+    if (key.hold_tick != hold) {
+      if (!script.empty()) script += ' ';
+      script += "@" + std::to_string(key.hold_tick);
+      hold = key.hold_tick;
+    }
+    script += ' ' + text;
+  }
+  return script;
+}
+
+}  // namespace vrk

@@ -1,0 +1,193 @@
+// Program start-up: reads the host options, builds the host and the machine,
+// runs the program's entry procedure and turns its end into an exit status.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <new>
+#include <sstream>
+#include <stdexcept>
+
+#include "common/machine.hpp"
+#include "host/options.hpp"
+
+namespace vrk {
+
+namespace {
+
+struct UsageError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+const char* const kUsage =
+    "options:\n"
+    "  --headless             no window and no sleeping: the clock is virtual\n"
+    "  --keys SCRIPT          keys to type, e.g. '{enter} @500 0{enter}'\n"
+    "  --keys-file FILE       the same, read from a file\n"
+    "  --trace FILE           one line per retrace: tick, mode, scan lines, picture and palette CRC-32\n"
+    "  --dump DIR             write PNG pictures into DIR ...\n"
+    "  --dump-at T1,T2,...    ... at these ticks\n"
+    "  --ticks N              end the run when the clock reaches tick N\n"
+    "  --clock SECONDS        time of day at tick 0 (seconds since midnight, up to two decimals)\n"
+    "  --data DIR             where the data files are (default: data/ beside the program)\n";
+
+long parse_count(const std::string& option, const std::string& text) {
+  if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
+    throw UsageError(option + " needs a whole number, not \"" + text + "\"");
+  return std::stol(text);
+}
+
+// Seconds with at most two decimals, read as an exact whole number of hundredths.
+long long parse_clock(const std::string& text) {
+  const size_t dot = text.find('.');
+  const std::string whole = text.substr(0, dot);
+  std::string fraction = dot == std::string::npos ? "" : text.substr(dot + 1);
+  if (whole.empty() || fraction.size() > 2 || whole.find_first_not_of("0123456789") != std::string::npos ||
+      fraction.find_first_not_of("0123456789") != std::string::npos || whole.size() > 6)
+    throw UsageError("--clock needs seconds since midnight with at most two decimals, not \"" + text + "\"");
+  while (fraction.size() < 2) fraction += '0';
+  return std::stoll(whole) * 100 + std::stoll(fraction);
+}
+
+std::string read_text_file(const std::string& path) {
+  std::ifstream in(path);
+  if (!in) throw UsageError("cannot read " + path);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string executable_directory() {
+  std::error_code error;
+  const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
+  return error ? std::string(".") : self.parent_path().string();
+}
+
+HostOptions parse_options(int argc, char** argv, const char* program) {
+  HostOptions options;
+  options.program = program;
+  options.data_directory = executable_directory() + "/data";
+  std::string clock_text;
+  for (int i = 1; i < argc; ++i) {
+    const std::string option = argv[i];
+    auto value = [&]() -> std::string {
+      if (i + 1 >= argc) throw UsageError(option + " needs a value");
+      return argv[++i];
+    };
+    if (option == "--headless") {
+      options.headless = true;
+    } else if (option == "--keys") {
+      options.keys = parse_key_script(value());
+    } else if (option == "--keys-file") {
+      options.keys = parse_key_script(read_text_file(value()));
+    } else if (option == "--trace") {
+      options.trace_path = value();
+    } else if (option == "--dump") {
+      options.dump_directory = value();
+    } else if (option == "--dump-at") {
+      std::stringstream list(value());
+      std::string item;
+      while (std::getline(list, item, ',')) options.dump_ticks.push_back(parse_count("--dump-at", item));
+    } else if (option == "--ticks") {
+      options.tick_limit = parse_count(option, value());
+    } else if (option == "--clock") {
+      options.clock_start = parse_clock(value());
+    } else if (option == "--data") {
+      options.data_directory = value();
+    } else if (option == "--resume") {
+      // Internal: a program started by a headless run continues its clock.
+      std::stringstream list(value());
+      std::string tick, ticks70, ticks60;
+      std::getline(list, tick, ':');
+      std::getline(list, ticks70, ':');
+      std::getline(list, ticks60, ':');
+      options.resume_tick = parse_count(option, tick);
+      options.resume_ticks70 = parse_count(option, ticks70);
+      options.resume_ticks60 = parse_count(option, ticks60);
+      options.resumed = true;
+    } else if (option == "--help" || option == "-h") {
+      std::printf("usage: %s [options]\n%s", program, kUsage);
+      throw ProgramEnd{0};
+    } else {
+      throw UsageError("unknown option " + option);
+    }
+  }
+  if (!options.dump_ticks.empty() && options.dump_directory.empty()) throw UsageError("--dump-at needs --dump DIR");
+  return options;
+}
+
+std::string clock_argument(long long hundredths) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%lld.%02lld", hundredths / 100, hundredths % 100);
+  return text;
+}
+
+std::unique_ptr<Host> make_host(const HostOptions& options) {
+  if (options.headless) return make_headless_host(options);
+  throw UsageError("this build has no window host yet; run with --headless");
+}
+
+// A failure the PC's run-time stops a program for: its message, the module and
+// a code address, then a key to return to the system.
+int report_fatal(Machine& machine, const std::string& message) {
+  try {
+    machine.print_line(message + " in module " + machine.program_name() + " at 0000:0000");
+    machine.print_line("Hit any key to return to system");
+    machine.wait_key();
+  } catch (const ProgramEnd&) {
+  }
+  std::fprintf(stderr, "%s: %s\n", machine.program_name().c_str(), message.c_str());
+  return 1;
+}
+
+}  // namespace
+
+std::vector<std::string> child_arguments(const HostOptions& options) {
+  std::vector<std::string> arguments;
+  if (options.headless) arguments.push_back("--headless");
+  arguments.insert(arguments.end(), {"--data", options.data_directory});
+  arguments.insert(arguments.end(), {"--clock", clock_argument(options.clock_start)});
+  arguments.insert(arguments.end(), {"--keys", format_key_script(options.keys)});
+  if (!options.trace_path.empty()) arguments.insert(arguments.end(), {"--trace", options.trace_path});
+  if (!options.dump_directory.empty()) {
+    arguments.insert(arguments.end(), {"--dump", options.dump_directory});
+    std::string ticks;
+    for (long t : options.dump_ticks) ticks += (ticks.empty() ? "" : ",") + std::to_string(t);
+    if (!ticks.empty()) arguments.insert(arguments.end(), {"--dump-at", ticks});
+  }
+  if (options.tick_limit >= 0) arguments.insert(arguments.end(), {"--ticks", std::to_string(options.tick_limit)});
+  if (options.resumed) {
+    arguments.insert(arguments.end(), {"--resume", std::to_string(options.resume_tick) + ":" +
+                                                       std::to_string(options.resume_ticks70) + ":" +
+                                                       std::to_string(options.resume_ticks60)});
+  }
+  return arguments;
+}
+
+int run_with_host(int argc, char** argv, const char* program, ProgramEntry entry) {
+  HostOptions options;
+  std::unique_ptr<Host> host;
+  try {
+    options = parse_options(argc, argv, program);
+    host = make_host(options);
+  } catch (const ProgramEnd& end) {
+    return end.status;
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "%s: %s\n%s", program, error.what(), kUsage);
+    return 2;
+  }
+  Machine machine(*host, program, options.data_directory);
+  try {
+    entry(machine);
+    return 0;
+  } catch (const ProgramEnd& end) {
+    return end.status;
+  } catch (const FatalError& error) {
+    return report_fatal(machine, error.message);
+  } catch (const std::bad_alloc&) {
+    return report_fatal(machine, "Out of memory");
+  }
+}
+
+}  // namespace vrk

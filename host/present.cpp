@@ -1,0 +1,138 @@
+#include "host/present.hpp"
+
+#include <cstdio>
+#include <memory>
+#include <zlib.h>
+
+namespace vrk {
+
+namespace {
+
+uint32_t dac_rgb(const uint8_t* dac, int entry) {
+  const uint8_t* c = dac + entry * 3;
+  return (uint32_t{dac_to_8bit(c[0])} << 16) | (uint32_t{dac_to_8bit(c[1])} << 8) | dac_to_8bit(c[2]);
+}
+
+void render_text(const Screen& screen, RgbImage& image) {
+  image.width = kTextColumns * 8;
+  image.height = kTextRows * 16;
+  image.pixels.assign(static_cast<size_t>(image.width * image.height), 0);
+  for (int row = 0; row < kTextRows; ++row) {
+    for (int column = 0; column < kTextColumns; ++column) {
+      const uint16_t cell = screen.text_cells[row * kTextColumns + column];
+      const uint8_t* glyph = screen.glyphs_8x16 + (cell & 0xFF) * 16;
+      const uint32_t ink = dac_rgb(screen.dac, (cell >> 8) & 0x0F);
+      const uint32_t paper = dac_rgb(screen.dac, (cell >> 12) & 0x07);
+      for (int y = 0; y < 16; ++y) {
+        uint32_t* out = &image.pixels[static_cast<size_t>((row * 16 + y) * image.width + column * 8)];
+        for (int x = 0; x < 8; ++x) out[x] = ((glyph[y] >> (7 - x)) & 1) ? ink : paper;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void render_screen(const Screen& screen, RgbImage& image) {
+  if (screen.mode == 13) {
+    image.width = 320;
+    image.height = 200;
+    image.pixels.resize(320 * 200);
+    uint32_t colours[256];
+    for (int i = 0; i < 256; ++i) colours[i] = dac_rgb(screen.dac, i);
+    // With the maximum scan line at 3 each row takes four scan lines instead of
+    // two, so only rows 0..99 fit on the screen, each twice as tall.
+    const bool tall_rows = screen.max_scan_line == 3;
+    for (int y = 0; y < 200; ++y) {
+      const uint8_t* source = screen.frame_buffer + (tall_rows ? y / 2 : y) * 320;
+      uint32_t* out = &image.pixels[static_cast<size_t>(y * 320)];
+      for (int x = 0; x < 320; ++x) out[x] = colours[source[x]];
+    }
+  } else if (screen.mode == 12) {
+    image.width = 640;
+    image.height = 480;
+    image.pixels.resize(640 * 480);
+    uint32_t colours[16];
+    for (int i = 0; i < 16; ++i) colours[i] = dac_rgb(screen.dac, i);
+    for (size_t i = 0; i < image.pixels.size(); ++i) image.pixels[i] = colours[screen.pixels_640x480[i] & 15];
+  } else {
+    render_text(screen, image);
+  }
+}
+
+void scale_nearest(const RgbImage& source, int width, int height, RgbImage& scaled) {
+  scaled.width = width;
+  scaled.height = height;
+  scaled.pixels.resize(static_cast<size_t>(width * height));
+  for (int y = 0; y < height; ++y) {
+    const int sy = static_cast<int>(static_cast<long long>(y) * source.height / height);
+    const uint32_t* row = &source.pixels[static_cast<size_t>(sy * source.width)];
+    uint32_t* out = &scaled.pixels[static_cast<size_t>(y * width)];
+    for (int x = 0; x < width; ++x) out[x] = row[static_cast<long long>(x) * source.width / width];
+  }
+}
+
+namespace {
+
+void put_u32(std::vector<uint8_t>& out, uint32_t value) {
+  out.push_back(static_cast<uint8_t>(value >> 24));
+  out.push_back(static_cast<uint8_t>(value >> 16));
+  out.push_back(static_cast<uint8_t>(value >> 8));
+  out.push_back(static_cast<uint8_t>(value));
+}
+
+void put_chunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_t>& data) {
+  put_u32(out, static_cast<uint32_t>(data.size()));
+  const size_t start = out.size();
+  out.insert(out.end(), type, type + 4);
+  out.insert(out.end(), data.begin(), data.end());
+  put_u32(out, static_cast<uint32_t>(crc32(0, out.data() + start, static_cast<uInt>(out.size() - start))));
+}
+
+}  // namespace
+
+bool write_png(const std::string& path, const RgbImage& image) {
+  std::vector<uint8_t> raw;
+  raw.reserve(static_cast<size_t>(image.height * (image.width * 3 + 1)));
+  for (int y = 0; y < image.height; ++y) {
+    raw.push_back(0);  // no filter
+    for (int x = 0; x < image.width; ++x) {
+      const uint32_t p = image.pixels[static_cast<size_t>(y * image.width + x)];
+      raw.push_back(static_cast<uint8_t>(p >> 16));
+      raw.push_back(static_cast<uint8_t>(p >> 8));
+      raw.push_back(static_cast<uint8_t>(p));
+    }
+  }
+  uLongf packed_size = compressBound(static_cast<uLong>(raw.size()));
+  std::vector<uint8_t> packed(packed_size);
+  if (compress2(packed.data(), &packed_size, raw.data(), static_cast<uLong>(raw.size()), 6) != Z_OK) return false;
+  packed.resize(packed_size);
+
+  std::vector<uint8_t> file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  std::vector<uint8_t> header;
+  put_u32(header, static_cast<uint32_t>(image.width));
+  put_u32(header, static_cast<uint32_t>(image.height));
+  header.insert(header.end(), {8, 2, 0, 0, 0});  // 8 bits per channel, RGB
+  put_chunk(file, "IHDR", header);
+  put_chunk(file, "IDAT", packed);
+  put_chunk(file, "IEND", {});
+
+  std::unique_ptr<FILE, int (*)(FILE*)> out(std::fopen(path.c_str(), "wb"), std::fclose);
+  if (!out) return false;
+  return std::fwrite(file.data(), 1, file.size(), out.get()) == file.size();
+}
+
+uint32_t picture_crc(const Screen& screen) {
+  if (screen.mode == 13) return static_cast<uint32_t>(crc32(0, screen.frame_buffer, 64000));
+  if (screen.mode == 12) return static_cast<uint32_t>(crc32(0, screen.pixels_640x480, 640 * 480));
+  uint8_t cells[kTextColumns * kTextRows * 2];
+  for (int i = 0; i < kTextColumns * kTextRows; ++i) {
+    cells[i * 2] = static_cast<uint8_t>(screen.text_cells[i] & 0xFF);
+    cells[i * 2 + 1] = static_cast<uint8_t>(screen.text_cells[i] >> 8);
+  }
+  return static_cast<uint32_t>(crc32(0, cells, sizeof cells));
+}
+
+uint32_t palette_crc(const Screen& screen) { return static_cast<uint32_t>(crc32(0, screen.dac, 768)); }
+
+}  // namespace vrk

@@ -1,0 +1,52 @@
+#include "support/test_support.hpp"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+namespace vrk::testing {
+
+std::string make_temporary_directory() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "vrk-test-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) std::abort();
+  return pattern;
+}
+
+HeadlessRun run_headless(const std::string& program, const std::vector<std::string>& arguments) {
+  const std::string directory = make_temporary_directory();
+  const std::string trace_path = directory + "/trace.txt";
+  const std::string errors_path = directory + "/stderr.txt";
+  std::vector<std::string> all = {std::string(VRK_BINARY_DIR) + "/" + program, "--headless", "--trace", trace_path};
+  all.insert(all.end(), arguments.begin(), arguments.end());
+
+  HeadlessRun run;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    std::vector<char*> argv;
+    for (std::string& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    if (!freopen(errors_path.c_str(), "w", stderr)) _exit(126);
+    if (!freopen("/dev/null", "w", stdout)) _exit(126);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+
+  std::ifstream trace(trace_path);
+  for (std::string line; std::getline(trace, line);) run.trace.push_back(line);
+  std::ifstream errors(errors_path);
+  run.errors.assign(std::istreambuf_iterator<char>(errors), std::istreambuf_iterator<char>());
+  std::filesystem::remove_all(directory);
+  return run;
+}
+
+long trace_tick(const std::string& line) { return std::stol(line.substr(0, line.find(' '))); }
+
+}  // namespace vrk::testing

@@ -1,0 +1,80 @@
+// Helpers shared by the tests: a host that runs without time passing, and a way
+// to run the built programs headless from a key script and read their trace.
+#pragma once
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/machine.hpp"
+#include "host/host.hpp"
+
+namespace vrk::testing {
+
+// A host for unit tests: counts retraces, types the keys it is given, and ends
+// the program (status 3) when a key is awaited that will never come.
+class TestHost : public Host {
+ public:
+  void attach(const Screen& screen, KeyQueue& keys) override {
+    screen_ = &screen;
+    keys_ = &keys;
+  }
+  void wait_retrace() override { ++retraces; }
+  void poll_keys() override { deliver(); }
+  void wait_key() override {
+    deliver();
+    if (keys_->empty()) throw ProgramEnd{3};
+  }
+  int64_t clock_hundredths() override { return hundredths; }
+  void palette_written(int entry) override {
+    if (entry == 0) ++colour0_writes;
+  }
+  int run_program(const std::string& path) override {
+    programs_run.push_back(path);
+    return 0;
+  }
+
+  // Types keys: each becomes visible at the next poll or key wait.
+  void type(const std::vector<KeyText>& keys) { to_type.insert(to_type.end(), keys.begin(), keys.end()); }
+
+  int retraces = 0;
+  int colour0_writes = 0;
+  int64_t hundredths = 0;
+  std::deque<KeyText> to_type;
+  std::vector<std::string> programs_run;
+
+ private:
+  void deliver() {
+    while (!to_type.empty() && keys_->push(to_type.front())) to_type.pop_front();
+  }
+  const Screen* screen_ = nullptr;
+  KeyQueue* keys_ = nullptr;
+};
+
+// A machine on a TestHost, reading data files from `data_directory`.
+struct TestMachine {
+  explicit TestMachine(const std::string& data_directory = VRK_DATA_DIR)
+      : pc(host, "test", data_directory) {}
+  TestHost host;
+  Machine pc;
+};
+
+// What a headless run of one of the built programs left behind.
+struct HeadlessRun {
+  int status = -1;
+  std::vector<std::string> trace;  // one line per retrace wait
+  std::string errors;              // what it wrote on stderr
+};
+
+// Runs build/<program> --headless with `arguments` (plus --trace into a fresh
+// temporary file) and collects the trace.
+HeadlessRun run_headless(const std::string& program, const std::vector<std::string>& arguments);
+
+// A fresh, empty temporary directory for one test.
+std::string make_temporary_directory();
+
+// The tick (first field) of a trace line.
+long trace_tick(const std::string& line);
+
+}  // namespace vrk::testing
