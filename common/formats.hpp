@@ -10,7 +10,7 @@
 
 namespace vrk {
 
-constexpr int kGlyphSlots = 64;        // slots of glyph_store and of a note page
+constexpr int kGlyphSlots = 64;  // slots of glyph_store and of a note page
 constexpr int kLayoutRows = 10;
 constexpr int kLayoutCells = 20;
 constexpr int kGlyphSize = 16;
@@ -31,8 +31,8 @@ using SpriteImage = DynamicArray2D<int16_t>;
 void load_text_page(Machine& pc, GlyphStore& glyph_store, PageLayout& page_layout, int record);
 
 // Copies layout row `row` (1..10) as a 16-pixel band (0..2) into work_buffer rows 2..49.
-void render_layout_row(const GlyphStore& glyph_store, const PageLayout& page_layout, WorkBuffer& work_buffer,
-                       int row, int band);
+void render_layout_row(const GlyphStore& glyph_store, const PageLayout& page_layout, WorkBuffer& work_buffer, int row,
+                       int band);
 
 // Reads the note viewers' digits: glyph 62 for 0, glyphs 53..61 for 1..9.
 void load_digit_glyphs(Machine& pc, DigitGlyphs& digit_glyphs);

@@ -1,5 +1,7 @@
 #include "common/machine.hpp"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -9,7 +11,6 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
-#include <unistd.h>
 
 #include "common/numbers.hpp"
 #include "common/text_glyphs.hpp"
@@ -61,18 +62,22 @@ void Machine::set_screen_mode(int mode) {
 
 int Machine::text_columns() const { return screen_.mode == 13 ? 40 : 80; }
 int Machine::text_rows() const { return screen_.mode == 12 ? 30 : 25; }
-int Machine::screen_width() const {
-  return screen_.mode == 13 ? kScreenWidth : (screen_.mode == 12 ? kVgaWidth : 0);
-}
+int Machine::screen_width() const { return screen_.mode == 13 ? kScreenWidth : (screen_.mode == 12 ? kVgaWidth : 0); }
 int Machine::screen_height() const {
   return screen_.mode == 13 ? kScreenHeight : (screen_.mode == 12 ? kVgaHeight : 0);
 }
 
 void Machine::clear_screen() {
   switch (screen_.mode) {
-    case 13: std::fill(frame_buffer_.begin(), frame_buffer_.begin() + kFrameBufferShown, 0); break;
-    case 12: std::fill(pixels_640x480_.begin(), pixels_640x480_.end(), 0); break;
-    default: text_cells_.fill(kBlankCell); break;
+    case 13:
+      std::fill(frame_buffer_.begin(), frame_buffer_.begin() + kFrameBufferShown, 0);
+      break;
+    case 12:
+      std::fill(pixels_640x480_.begin(), pixels_640x480_.end(), 0);
+      break;
+    default:
+      text_cells_.fill(kBlankCell);
+      break;
   }
   cursor_row_ = 1;
   cursor_column_ = 1;

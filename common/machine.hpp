@@ -14,8 +14,8 @@ namespace vrk {
 
 constexpr int kScreenWidth = 320;
 constexpr int kScreenHeight = 200;
-constexpr int kFrameBufferShown = 64000;    // bytes of the 320x200 picture
-constexpr int kFrameBufferMemory = 65536;   // the whole 64 KiB window at segment 0xA000
+constexpr int kFrameBufferShown = 64000;   // bytes of the 320x200 picture
+constexpr int kFrameBufferMemory = 65536;  // the whole 64 KiB window at segment 0xA000
 constexpr int kVgaWidth = 640;
 constexpr int kVgaHeight = 480;
 
@@ -54,7 +54,8 @@ class Machine {
   // 64000..65535 are held but never shown, offsets outside 0..65535 reach no
   // memory and are dropped. Only the low 8 bits of the value are stored.
   void poke(long offset, int value) {
-    if (offset >= 0 && offset < kFrameBufferMemory) frame_buffer_[static_cast<size_t>(offset)] = static_cast<uint8_t>(value);
+    if (offset >= 0 && offset < kFrameBufferMemory)
+      frame_buffer_[static_cast<size_t>(offset)] = static_cast<uint8_t>(value);
   }
   // The frame buffer for effects that write whole rows; callers stay below 65536.
   uint8_t* frame_buffer() { return frame_buffer_.data(); }

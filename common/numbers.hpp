@@ -23,9 +23,7 @@ constexpr int16_t wrap16(long long value) {
 }
 
 // Rounds a real to the nearest integer, ties to even (0.5 -> 0, 1.5 -> 2, 2.5 -> 2).
-inline long long round_even(double value) {
-  return static_cast<long long>(std::nearbyint(value));
-}
+inline long long round_even(double value) { return static_cast<long long>(std::nearbyint(value)); }
 
 // Stores a real into a 16-bit integer: round to nearest, ties to even, then wrap.
 inline int16_t round16(double value) { return wrap16(round_even(value)); }
@@ -36,17 +34,15 @@ inline float store_float(double value) { return static_cast<float>(value); }
 // Floor of a real as an integer (for floor(random_unit * n) and the like).
 inline int floor_int(double value) { return static_cast<int>(std::floor(value)); }
 
-[[noreturn]] inline void index_out_of_range(const char* table, long long index, long long first,
-                                            long long last) {
+[[noreturn]] inline void index_out_of_range(const char* table, long long index, long long first, long long last) {
   std::fprintf(stderr, "index %lld outside %s[%lld..%lld]\n", index, table, first, last);
   std::abort();
 }
 
 #ifdef VRK_CHECKED_INDEXING
-#define VRK_CHECK_INDEX(name, index, first, last) \
-  do {                                            \
-    if ((index) < (first) || (index) > (last))    \
-      ::vrk::index_out_of_range(name, index, first, last); \
+#define VRK_CHECK_INDEX(name, index, first, last)                                                   \
+  do {                                                                                              \
+    if ((index) < (first) || (index) > (last)) ::vrk::index_out_of_range(name, index, first, last); \
   } while (0)
 #else
 #define VRK_CHECK_INDEX(name, index, first, last) \

@@ -43,17 +43,15 @@ void save_palette(Pacing& pacing) {
 // Step k writes saved + (flat - saved) / steps * k, evaluated in double in exactly
 // this order and rounded ties-to-even, so the last step lands on the flat colour.
 void fade_out_to_colour(Pacing& pacing, float first, float last, float steps, float red, float green, float blue) {
-  run_fade(pacing, first, last, steps, red, green, blue, [](double saved, double flat, double count, double k) {
-    return saved + (flat - saved) / count * k;
-  });
+  run_fade(pacing, first, last, steps, red, green, blue,
+           [](double saved, double flat, double count, double k) { return saved + (flat - saved) / count * k; });
 }
 
 // Step k writes (saved - flat) / steps * k + flat: step 1 is already a step away
 // from the flat colour, and the last step writes the saved palette exactly.
 void fade_in_from_colour(Pacing& pacing, float first, float last, float steps, float red, float green, float blue) {
-  run_fade(pacing, first, last, steps, red, green, blue, [](double saved, double flat, double count, double k) {
-    return (saved - flat) / count * k + flat;
-  });
+  run_fade(pacing, first, last, steps, red, green, blue,
+           [](double saved, double flat, double count, double k) { return (saved - flat) / count * k + flat; });
 }
 
 void fade_screen_out(Pacing& pacing) {

@@ -49,18 +49,18 @@ std::array<uint8_t, 768> build_palette() {
     const int hi = levels[4];
     // One ring: six sides of four steps each; `up` holds the three levels between lo and hi.
     const int up[3] = {levels[1], levels[2], levels[3]};
-    set(entry++, lo, lo, hi);                                   // blue
-    for (int k = 0; k < 3; ++k) set(entry++, up[k], lo, hi);    // towards magenta
-    set(entry++, hi, lo, hi);                                   // magenta
-    for (int k = 2; k >= 0; --k) set(entry++, hi, lo, up[k]);   // towards red
-    set(entry++, hi, lo, lo);                                   // red
-    for (int k = 0; k < 3; ++k) set(entry++, hi, up[k], lo);    // towards yellow
-    set(entry++, hi, hi, lo);                                   // yellow
-    for (int k = 2; k >= 0; --k) set(entry++, up[k], hi, lo);   // towards green
-    set(entry++, lo, hi, lo);                                   // green
-    for (int k = 0; k < 3; ++k) set(entry++, lo, hi, up[k]);    // towards cyan
-    set(entry++, lo, hi, hi);                                   // cyan
-    for (int k = 2; k >= 0; --k) set(entry++, lo, up[k], hi);   // back towards blue
+    set(entry++, lo, lo, hi);                                  // blue
+    for (int k = 0; k < 3; ++k) set(entry++, up[k], lo, hi);   // towards magenta
+    set(entry++, hi, lo, hi);                                  // magenta
+    for (int k = 2; k >= 0; --k) set(entry++, hi, lo, up[k]);  // towards red
+    set(entry++, hi, lo, lo);                                  // red
+    for (int k = 0; k < 3; ++k) set(entry++, hi, up[k], lo);   // towards yellow
+    set(entry++, hi, hi, lo);                                  // yellow
+    for (int k = 2; k >= 0; --k) set(entry++, up[k], hi, lo);  // towards green
+    set(entry++, lo, hi, lo);                                  // green
+    for (int k = 0; k < 3; ++k) set(entry++, lo, hi, up[k]);   // towards cyan
+    set(entry++, lo, hi, hi);                                  // cyan
+    for (int k = 2; k >= 0; --k) set(entry++, lo, up[k], hi);  // back towards blue
   }
   return dac;  // entries 248..255 stay black
 }

@@ -35,12 +35,12 @@ struct Demo {
   explicit Demo(Machine& machine) : pc(machine), pacing{machine} {}
 
   Machine& pc;
-  Pacing pacing;                       // vsync_level and saved_palette
-  KeyText last_key;                    // the last poll of a part's frame loop
+  Pacing pacing;     // vsync_level and saved_palette
+  KeyText last_key;  // the last poll of a part's frame loop
 
-  GlyphStore glyph_store;              // created at start-up, [0..64][0..16][0..16]
+  GlyphStore glyph_store;  // created at start-up, [0..64][0..16][0..16]
   PageLayout page_layout;
-  WorkBuffer work_buffer;              // 0..32000
+  WorkBuffer work_buffer;  // 0..32000
   IndexedArray<int16_t, 0, 1024> decay_table;
   ScratchTable scratch_a;
   ScratchTable scratch_b;

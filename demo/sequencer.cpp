@@ -24,19 +24,19 @@ const std::vector<std::string> kAboutLines = {
     "Every effect here is drawn by the program itself, byte after byte...",
     "The palette does the rest: fades, flashes and fire are all colour tricks on it.",
     "It was built to run at the full 70 frames per second of the 320x200 mode, and to look the "
-        "same on every run of it.",
+    "same on every run of it.",
     "",
     "1) There is an intro by a friendly crew, a boring intro and the demo..",
     "2) Press SPACE to go to next part. Press ESCAPE to quit totally..",
     "3) In the next screen you can choose Vsync On/Off and other things too..",
     "4) This is the final version of the show. At the end you can start the electronic note, a "
-        "reader with greetings, the story of the show, how each effect works, and many more pages "
-        "to read...",
+    "reader with greetings, the story of the show, how each effect works, and many more pages "
+    "to read...",
     "5) Plans: more effects, and faster ones. Some parts here would run quicker without the "
-        "memory limits that forced them into dynamic arrays, yet they keep their 70 frames on any "
-        "decent machine all the same..",
+    "memory limits that forced them into dynamic arrays, yet they keep their 70 frames on any "
+    "decent machine all the same..",
     "7) Other projects: a tracker for the sound this show does without, a font editor for the "
-        "16x16 letters you will see, and a disk magazine, about all of it...",
+    "16x16 letters you will see, and a disk magazine, about all of it...",
     "",
     "I hope that it works. Press any key to go to the next screen.",
     "May the beauty be with you!",
@@ -99,9 +99,9 @@ void start_up(Demo& demo) {
   // The mode changes bring back a visible palette after the fade to black.
   pc.set_screen_mode(kModeVga);
   pc.set_screen_mode(kModeText);
-  for (const std::string& line : {std::string("It's over!"), std::string("----------"), std::string(),
-                                  kCreditLine, std::string(), std::string(), std::string("0. Quit to Dos"),
-                                  std::string("1. Run the Note!"), std::string()})
+  for (const std::string& line :
+       {std::string("It's over!"), std::string("----------"), std::string(), kCreditLine, std::string(), std::string(),
+        std::string("0. Quit to Dos"), std::string("1. Run the Note!"), std::string()})
     pc.print_line(line);
   for (;;) {
     pc.set_cursor(11, 1);
@@ -117,8 +117,8 @@ using Part = PartOutcome (*)(Demo&);
 
 constexpr Part kIntroParts[] = {run_title_intro, run_squares_intro, run_boring_intro};
 constexpr Part kMainShow[] = {
-    run_text_pages,  run_plasma_rising_panel, run_plasma_curtain, run_plasma_deep_curtain, run_rotozoomer,
-    run_fire,        run_plasma_window,       run_feedback,       run_layered_rotozoomer,
+    run_text_pages, run_plasma_rising_panel, run_plasma_curtain, run_plasma_deep_curtain, run_rotozoomer,
+    run_fire,       run_plasma_window,       run_feedback,       run_layered_rotozoomer,
 };
 
 // Runs the intro and the main show; returns when the end screen is due.

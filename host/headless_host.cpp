@@ -25,7 +25,8 @@ class HeadlessHost final : public Host {
     ticks60_ = options.resume_ticks60;
     if (!options.trace_path.empty()) {
       trace_.reset(std::fopen(options.trace_path.c_str(), options.resumed ? "a" : "w"));
-      if (!trace_) std::fprintf(stderr, "%s: cannot write the trace %s\n", options.program.c_str(), options.trace_path.c_str());
+      if (!trace_)
+        std::fprintf(stderr, "%s: cannot write the trace %s\n", options.program.c_str(), options.trace_path.c_str());
     }
   }
 
@@ -117,7 +118,10 @@ class HeadlessHost final : public Host {
  private:
   void advance_one_tick() {
     ++tick_;
-    if (screen_->mode == 12) ++ticks60_; else ++ticks70_;
+    if (screen_->mode == 12)
+      ++ticks60_;
+    else
+      ++ticks70_;
   }
 
   void after_tick() {
@@ -159,8 +163,6 @@ class HeadlessHost final : public Host {
 
 }  // namespace
 
-std::unique_ptr<Host> make_headless_host(const HostOptions& options) {
-  return std::make_unique<HeadlessHost>(options);
-}
+std::unique_ptr<Host> make_headless_host(const HostOptions& options) { return std::make_unique<HeadlessHost>(options); }
 
 }  // namespace vrk

@@ -47,13 +47,13 @@ class KeyQueue {
 // What the display shows, read by the host whenever it presents a picture.
 // All pointers stay valid for the life of the machine.
 struct Screen {
-  int mode = 0;                                  // 0 (80x25 text), 12 (640x480x16) or 13 (320x200x256)
-  int max_scan_line = 1;                         // mode 13: 1 shows 200 rows, 3 shows rows 0..99 twice as tall
-  const uint8_t* frame_buffer = nullptr;         // mode 13: 65536 bytes, bytes 0..63999 shown
-  const uint8_t* pixels_640x480 = nullptr;       // mode 12: one colour index (0..15) per pixel
-  const uint16_t* text_cells = nullptr;          // mode 0: 80x25 cells, character | attribute << 8
-  const uint8_t* dac = nullptr;                  // 256 entries of (red, green, blue), each 0..63
-  const uint8_t* glyphs_8x16 = nullptr;          // the character set for the text screen, 16 bytes a glyph
+  int mode = 0;                             // 0 (80x25 text), 12 (640x480x16) or 13 (320x200x256)
+  int max_scan_line = 1;                    // mode 13: 1 shows 200 rows, 3 shows rows 0..99 twice as tall
+  const uint8_t* frame_buffer = nullptr;    // mode 13: 65536 bytes, bytes 0..63999 shown
+  const uint8_t* pixels_640x480 = nullptr;  // mode 12: one colour index (0..15) per pixel
+  const uint16_t* text_cells = nullptr;     // mode 0: 80x25 cells, character | attribute << 8
+  const uint8_t* dac = nullptr;             // 256 entries of (red, green, blue), each 0..63
+  const uint8_t* glyphs_8x16 = nullptr;     // the character set for the text screen, 16 bytes a glyph
 };
 
 constexpr int kTextColumns = 80;

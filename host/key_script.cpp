@@ -12,10 +12,9 @@ KeyText extended(int scan_code) { return KeyText{'\0', static_cast<char>(scan_co
 const std::map<std::string, KeyText>& named_keys() {
   static const std::map<std::string, KeyText> keys = [] {
     std::map<std::string, KeyText> k = {
-        {"enter", KeyText(1, '\r')}, {"esc", KeyText(1, '\x1b')}, {"space", KeyText(1, ' ')},
-        {"bs", KeyText(1, '\b')},    {"tab", KeyText(1, '\t')},   {"up", extended(72)},
-        {"down", extended(80)},      {"left", extended(75)},      {"right", extended(77)},
-        {"home", extended(71)},      {"end", extended(79)},       {"pgup", extended(73)},
+        {"enter", KeyText(1, '\r')}, {"esc", KeyText(1, '\x1b')}, {"space", KeyText(1, ' ')}, {"bs", KeyText(1, '\b')},
+        {"tab", KeyText(1, '\t')},   {"up", extended(72)},        {"down", extended(80)},     {"left", extended(75)},
+        {"right", extended(77)},     {"home", extended(71)},      {"end", extended(79)},      {"pgup", extended(73)},
         {"pgdn", extended(81)},      {"ins", extended(82)},       {"del", extended(83)},
     };
     for (int f = 1; f <= 10; ++f) k["f" + std::to_string(f)] = extended(58 + f);
@@ -42,8 +41,7 @@ std::vector<ScriptKey> parse_key_script(const std::string& script) {
     pos = end;
     if (item[0] == '@') {
       const std::string digits = item.substr(1);
-      if (digits.empty() || digits.size() > 9 ||
-          digits.find_first_not_of("0123456789") != std::string::npos)
+      if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos)
         throw KeyScriptError(where + "@ must be followed by a tick number");
       const long tick = std::stol(digits);
       if (tick < hold) throw KeyScriptError(where + "hold tick is below an earlier one (" + std::to_string(hold) + ")");

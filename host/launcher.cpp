@@ -158,9 +158,9 @@ std::vector<std::string> child_arguments(const HostOptions& options) {
   }
   if (options.tick_limit >= 0) arguments.insert(arguments.end(), {"--ticks", std::to_string(options.tick_limit)});
   if (options.resumed) {
-    arguments.insert(arguments.end(), {"--resume", std::to_string(options.resume_tick) + ":" +
-                                                       std::to_string(options.resume_ticks70) + ":" +
-                                                       std::to_string(options.resume_ticks60)});
+    arguments.insert(arguments.end(),
+                     {"--resume", std::to_string(options.resume_tick) + ":" + std::to_string(options.resume_ticks70) +
+                                      ":" + std::to_string(options.resume_ticks60)});
   }
   return arguments;
 }

@@ -11,16 +11,16 @@
 namespace vrk {
 
 struct HostOptions {
-  std::string program;             // "vrkdemo"
-  std::string executable;          // path of the running program
-  std::string data_directory;      // --data
-  bool headless = false;           // --headless
-  std::vector<ScriptKey> keys;     // --keys / --keys-file
-  std::string trace_path;          // --trace
-  std::string dump_directory;      // --dump
-  std::vector<long> dump_ticks;    // --dump-at
-  long tick_limit = -1;            // --ticks
-  long long clock_start = 0;       // --clock, in hundredths of a second
+  std::string program;           // "vrkdemo"
+  std::string executable;        // path of the running program
+  std::string data_directory;    // --data
+  bool headless = false;         // --headless
+  std::vector<ScriptKey> keys;   // --keys / --keys-file
+  std::string trace_path;        // --trace
+  std::string dump_directory;    // --dump
+  std::vector<long> dump_ticks;  // --dump-at
+  long tick_limit = -1;          // --ticks
+  long long clock_start = 0;     // --clock, in hundredths of a second
   // Where a program started by a headless run takes over its parent's clock
   // (tick, ticks of 1/70 s and of 1/60 s so far); its trace then appends.
   long resume_tick = 0;

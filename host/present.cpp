@@ -1,8 +1,9 @@
 #include "host/present.hpp"
 
+#include <zlib.h>
+
 #include <cstdio>
 #include <memory>
-#include <zlib.h>
 
 namespace vrk {
 

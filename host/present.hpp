@@ -18,9 +18,7 @@ struct RgbImage {
 };
 
 // A 6-bit DAC component as 8-bit light, full range (63 is 255).
-constexpr uint8_t dac_to_8bit(int component) {
-  return static_cast<uint8_t>((component << 2) | (component >> 4));
-}
+constexpr uint8_t dac_to_8bit(int component) { return static_cast<uint8_t>((component << 2) | (component >> 4)); }
 
 // The picture as the display shows it, one image pixel per emulated pixel:
 // mode 13 at 320x200 (with the scan-line register at 3, rows 0..99 each shown

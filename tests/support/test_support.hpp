@@ -54,8 +54,7 @@ class TestHost : public Host {
 
 // A machine on a TestHost, reading data files from `data_directory`.
 struct TestMachine {
-  explicit TestMachine(const std::string& data_directory = VRK_DATA_DIR)
-      : pc(host, "test", data_directory) {}
+  explicit TestMachine(const std::string& data_directory = VRK_DATA_DIR) : pc(host, "test", data_directory) {}
   TestHost host;
   Machine pc;
 };
