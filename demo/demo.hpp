@@ -87,4 +87,60 @@ PartOutcome run_plasma_window(Demo& demo);
 PartOutcome run_feedback(Demo& demo);
 PartOutcome run_layered_rotozoomer(Demo& demo);
 
+// --- Second half of the main show: the frame steps of its parts, callable one
+// at a time by the tests and the benchmarks. ---------------------------------
+
+// Fire: fills scratch_a (embers), decay_table and fire_buffer and sets the palette.
+void prepare_fire(Demo& demo);
+// One generation of the heat field, drawn into frame_buffer as the two walls.
+void update_fire(Demo& demo);
+// Draws feed_offset and feeds the hidden bottom rows (with zeros from frame 450 on).
+void feed_fire(Demo& demo, int16_t frame);
+
+// The feedback effect's own tables: prepare_feedback fills them, each frame
+// moves the stars and the wave.
+struct FeedbackTables {
+  IndexedArray<int16_t, -100, 100> row_offset;
+  IndexedArray<int16_t, -159, 160> zoom_shift_x;
+  IndexedArray<int16_t, -49, 49> zoom_shift_y;
+  IndexedArray2D<int16_t, 0, 16, 0, 16> star_pattern;  // [row][column]
+  IndexedArray<int16_t, 1, 4> orbit_x_period;
+  IndexedArray<int16_t, 1, 4> orbit_y_period;
+  IndexedArray<int16_t, 1, 4> orbit_x_radius;
+  IndexedArray<int16_t, 1, 4> orbit_y_radius;
+  IndexedArray<int16_t, 1, 4> star_x;
+  IndexedArray<int16_t, 1, 4> star_y;
+  int16_t wave_phase = 0;
+  int16_t wave_step = 0;
+  int16_t frame = 0;
+};
+
+// The feedback set-up: the 320x100 display, the first picture, the tables, the
+// grey palette and the star sprite.
+void prepare_feedback(Demo& demo, FeedbackTables& feedback);
+// One frame of the feedback effect from the frame count on (without the key poll and the wait).
+void draw_feedback_frame(Demo& demo, FeedbackTables& feedback);
+
+// The layered rotozoomer's own tables and clocks.
+struct LayeredRotozoomerTables {
+  ScratchTable sine_16;
+  ScratchTable sine_32;
+  ScratchTable sine_48;
+  IndexedArray<int16_t, -1000, 1000> band_front;
+  IndexedArray<int16_t, -1000, 1000> band_middle;
+  IndexedArray<int16_t, -1000, 1000> band_back;
+  int16_t phase_1 = 0;
+  int16_t phase_2 = 0;
+  int16_t phase_3 = 0;
+  int16_t run_frame = 0;
+  int16_t roto_zoom = 0;
+  int16_t roto_cos = 0;
+  int16_t roto_sin = 0;
+};
+
+// The layered rotozoomer's set-up: palette, image, wrap tables, band masks and sines.
+void prepare_layered_rotozoomer(Demo& demo, LayeredRotozoomerTables& roto);
+// One frame of the layered rotozoomer from the clocks on (without the key poll and the wait).
+void draw_layered_rotozoomer_frame(Demo& demo, LayeredRotozoomerTables& roto);
+
 }  // namespace vrk
