@@ -21,7 +21,7 @@ std::vector<std::string> fields(const std::string& line) {
 }
 
 TEST(Headless, RunsFromTheAboutScreenToTheEndWritingOneLinePerRetrace) {
-  const auto run = run_headless("vrkdemo", {"--keys", "{enter} 0{enter} 0{enter}"});
+  const auto run = run_headless("vrkdemo", {"--keys", "{enter} 0{enter} @100000 0{enter}"});
   EXPECT_EQ(run.status, 0) << run.errors;
   ASSERT_GE(run.trace.size(), 63u);
   const std::regex line(R"(\d+ (0|12|13) (1|3) [0-9a-f]{8} [0-9a-f]{8})");
