@@ -143,4 +143,16 @@ void prepare_layered_rotozoomer(Demo& demo, LayeredRotozoomerTables& roto);
 // One frame of the layered rotozoomer from the clocks on (without the key poll and the wait).
 void draw_layered_rotozoomer_frame(Demo& demo, LayeredRotozoomerTables& roto);
 
+// --- First half of the main show: the pieces the tests and the benchmarks
+// drive one frame at a time. ------------------------------------------------
+
+// One frame of the zooming text pages: the text band of work_buffer magnified by
+// 1 / divisor about the screen centre onto rows 0..198.
+void draw_zoomed_text(Demo& demo, float divisor);
+// The pause and melt after a text page; reports Escape or Space if one ended it.
+ShowKey smear_text_band(Demo& demo);
+// One paced frame of the first sprite scene, turned by run_frame / period and
+// scaled by 128 / zoom, over a width x height screen.
+void draw_rotozoom(Demo& demo, int16_t run_frame, int16_t period, int16_t zoom, int16_t width, int16_t height);
+
 }  // namespace vrk
