@@ -75,8 +75,7 @@ const std::string kCreditLine =
 void show_about_screen(Machine& pc) {
   pc.set_screen_mode(kModeVga);
   for (const std::string& line : kAboutLines) pc.print_line(line);
-  while (pc.poll_key().empty()) {
-  }
+  pc.wait_key();  // any key; it is discarded
 }
 
 void choose_vsync_level(Demo& demo) {

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -24,6 +25,7 @@ struct UsageError : std::runtime_error {
 
 const char* const kUsage =
     "options:\n"
+    "  --window               show the programs in a window (the default where a display is)\n"
     "  --headless             no window and no sleeping: the clock is virtual\n"
     "  --keys SCRIPT          keys to type, e.g. '{enter} @500 0{enter}'\n"
     "  --keys-file FILE       the same, read from a file\n"
@@ -77,6 +79,8 @@ HostOptions parse_options(int argc, char** argv, const char* program) {
     };
     if (option == "--headless") {
       options.headless = true;
+    } else if (option == "--window") {
+      options.window = true;
     } else if (option == "--keys") {
       options.keys = parse_key_script(value());
     } else if (option == "--keys-file") {
@@ -123,9 +127,18 @@ std::string clock_argument(long long hundredths) {
   return text;
 }
 
+bool display_available() {
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  return (x11 && *x11) || (wayland && *wayland);
+}
+
 std::unique_ptr<Host> make_host(const HostOptions& options) {
   if (options.headless) return make_headless_host(options);
-  throw UsageError("this build has no window host yet; run with --headless");
+  if (options.window || display_available()) {
+    if (auto host = make_window_host(options)) return host;
+  }
+  throw UsageError("no display to open a window on; run with --headless");
 }
 
 // A failure the PC's run-time stops a program for: its message, the module and
@@ -146,6 +159,7 @@ int report_fatal(Machine& machine, const std::string& message) {
 std::vector<std::string> child_arguments(const HostOptions& options) {
   std::vector<std::string> arguments;
   if (options.headless) arguments.push_back("--headless");
+  if (options.window) arguments.push_back("--window");
   arguments.insert(arguments.end(), {"--data", options.data_directory});
   arguments.insert(arguments.end(), {"--clock", clock_argument(options.clock_start)});
   arguments.insert(arguments.end(), {"--keys", format_key_script(options.keys)});

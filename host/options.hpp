@@ -15,6 +15,7 @@ struct HostOptions {
   std::string executable;        // path of the running program
   std::string data_directory;    // --data
   bool headless = false;         // --headless
+  bool window = false;           // --window: a window even where no display is announced
   std::vector<ScriptKey> keys;   // --keys / --keys-file
   std::string trace_path;        // --trace
   std::string dump_directory;    // --dump
@@ -33,5 +34,7 @@ struct HostOptions {
 std::vector<std::string> child_arguments(const HostOptions& options);
 
 std::unique_ptr<Host> make_headless_host(const HostOptions& options);
+// The window host; nullptr when no window can be opened (no display).
+std::unique_ptr<Host> make_window_host(const HostOptions& options);
 
 }  // namespace vrk

@@ -1,0 +1,393 @@
+// The window host: the programs in an SDL2 window, at the VGA's own retrace
+// rates, with sharp pixels at the picture's 4:3 shape.
+//
+// The emulated retrace follows a drift-free schedule computed from the moment
+// the mode was set, and wait_retrace sleeps until the next pulse instead of
+// spinning. Each retrace presents the picture as the program has drawn it by
+// then. At level 1 the CPU meter works as on the PC: every write of palette
+// entry 0 is stamped with the beam line of that moment, and each line is painted
+// with the entry-0 colour that was in force when the beam drew it.
+#include <SDL.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <thread>
+#include <vector>
+
+#include "host/options.hpp"
+#include "host/present.hpp"
+
+namespace vrk {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// VGA timing: the 25.175 MHz dot clock over 800 dots a line; 449 lines a frame
+// in the 70 Hz modes (0 and 13) and 525 in the 60 Hz mode (12). The retrace
+// pulse lasts about two lines.
+constexpr double kDotClockHz = 25.175e6;
+constexpr double kDotsPerLine = 800.0;
+constexpr double kLineSeconds = kDotsPerLine / kDotClockHz;
+constexpr int kLines70 = 449;
+constexpr int kLines60 = 525;
+constexpr double kRetracePulseSeconds = 2 * kLineSeconds;
+// Lines from the end of the retrace pulse to the first shown line.
+constexpr int kLinesAfterPulse70 = kLines70 - 414;
+constexpr int kLinesAfterPulse60 = kLines60 - 492;
+
+constexpr int kBusyPollsPerFrame = 64;
+constexpr int kDefaultWidth = 960;
+constexpr int kDefaultHeight = 720;
+
+KeyText extended_key(int scan_code) { return KeyText{'\0', static_cast<char>(scan_code)}; }
+
+class WindowHost final : public Host {
+ public:
+  explicit WindowHost(const HostOptions& options) : options_(options) {}
+
+  ~WindowHost() override { close_window(); }
+
+  bool open() {
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "0");  // Ctrl+C in the terminal arrives as SDL_QUIT
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    window_ = SDL_CreateWindow(options_.program.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kDefaultWidth,
+                               kDefaultHeight, SDL_WINDOW_RESIZABLE);
+    if (!window_) return false;
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (!renderer_) return false;
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    SDL_StartTextInput();
+    return true;
+  }
+
+  void attach(const Screen& screen, KeyQueue& keys) override {
+    screen_ = &screen;
+    keys_ = &keys;
+    anchor_schedule();
+  }
+
+  void screen_changed() override {
+    // A mode set restarts the display's timing, possibly at another rate.
+    if (screen_ && screen_->mode != scheduled_mode_) anchor_schedule();
+  }
+
+  void palette_written(int entry) override {
+    if (entry != 0 || !screen_) return;
+    colour0_changes_.push_back({beam_line(Clock::now()), colour0()});
+  }
+
+  void wait_retrace() override {
+    pump_events();
+    const auto now = Clock::now();
+    // A call during a retrace pulse waits for that pulse to end only.
+    const double since = seconds_since_anchor(now);
+    long pulse = static_cast<long>(std::floor(since / period_));
+    if (since - pulse * period_ > kRetracePulseSeconds) ++pulse;
+    const auto pulse_end = anchor_ + std::chrono::duration_cast<Clock::duration>(
+                                         std::chrono::duration<double>(pulse * period_ + kRetracePulseSeconds));
+    std::this_thread::sleep_until(pulse_end);
+    present(pulse);
+    pump_events();
+  }
+
+  void poll_keys() override {
+    pump_events();
+    // A program that never waits still gets its pictures shown at the display's rate.
+    long pulse = static_cast<long>(std::floor(seconds_since_anchor(Clock::now()) / period_));
+    // A loop that only polls for a key (thousands of empty polls in one frame)
+    // sleeps until the next retrace instead of spinning a core.
+    if (keys_->empty() && ++empty_polls_ > kBusyPollsPerFrame && pulse <= presented_pulse_) {
+      std::this_thread::sleep_until(pulse_start(presented_pulse_ + 1));
+      pump_events();
+      pulse = presented_pulse_ + 1;
+    }
+    if (pulse > presented_pulse_) present(pulse);
+  }
+
+  void wait_key() override {
+    while (keys_->empty()) {
+      SDL_Event event;
+      if (SDL_WaitEventTimeout(&event, static_cast<int>(period_ * 1000))) handle(event);
+      pump_events();
+      const long pulse = static_cast<long>(std::floor(seconds_since_anchor(Clock::now()) / period_));
+      if (pulse > presented_pulse_) present(pulse);
+    }
+  }
+
+  int64_t clock_hundredths() override {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    tm local{};
+    localtime_r(&now.tv_sec, &local);
+    return ((local.tm_hour * 60LL + local.tm_min) * 60 + local.tm_sec) * 100 + now.tv_nsec / 10000000;
+  }
+
+  // The demo's window closes while the started program shows its own.
+  int run_program(const std::string& path) override {
+    close_window();
+    std::vector<std::string> arguments = child_arguments(options_);
+    arguments.insert(arguments.begin(), path);
+    std::vector<char*> argv;
+    for (std::string& a : arguments) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid < 0) return 1;
+    if (pid == 0) {
+      execv(path.c_str(), argv.data());
+      _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+  }
+
+ private:
+  struct Colour0Change {
+    double line;  // beam line (0 = first shown line) when entry 0 was written
+    uint32_t rgb;
+  };
+
+  void close_window() {
+    if (texture_) SDL_DestroyTexture(texture_);
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (window_) SDL_DestroyWindow(window_);
+    texture_ = nullptr;
+    renderer_ = nullptr;
+    window_ = nullptr;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  }
+
+  void anchor_schedule() {
+    scheduled_mode_ = screen_ ? screen_->mode : 13;
+    const int lines = scheduled_mode_ == 12 ? kLines60 : kLines70;
+    period_ = lines * kLineSeconds;
+    anchor_ = Clock::now();
+    presented_pulse_ = 0;
+    colour0_changes_.clear();
+    colour0_at_retrace_ = screen_ ? colour0() : 0;
+  }
+
+  Clock::time_point pulse_start(long pulse) const {
+    return anchor_ + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(pulse * period_));
+  }
+
+  double seconds_since_anchor(Clock::time_point t) const { return std::chrono::duration<double>(t - anchor_).count(); }
+
+  // The beam line (0 = first shown line) at time t, within the current frame.
+  double beam_line(Clock::time_point t) const {
+    const double since = seconds_since_anchor(t);
+    const double in_frame = since - std::floor(since / period_) * period_ - kRetracePulseSeconds;
+    const int after_pulse = scheduled_mode_ == 12 ? kLinesAfterPulse60 : kLinesAfterPulse70;
+    return in_frame / kLineSeconds - after_pulse;
+  }
+
+  uint32_t colour0() const {
+    return (uint32_t{dac_to_8bit(screen_->dac[0])} << 16) | (uint32_t{dac_to_8bit(screen_->dac[1])} << 8) |
+           dac_to_8bit(screen_->dac[2]);
+  }
+
+  void pump_events() {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) handle(event);
+  }
+
+  void handle(const SDL_Event& event) {
+    switch (event.type) {
+      case SDL_QUIT:
+        throw ProgramEnd{0};
+      case SDL_TEXTINPUT:
+        for (const char* c = event.text.text; *c; ++c) {
+          if (*c >= 32 && *c < 127) keys_->push(KeyText(1, *c));
+        }
+        break;
+      case SDL_KEYDOWN:
+        handle_key(event.key.keysym);
+        break;
+      case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+          present(presented_pulse_);
+        break;
+      default:
+        break;
+    }
+  }
+
+  void handle_key(const SDL_Keysym& key) {
+    const bool alt = key.mod & KMOD_ALT;
+    if (key.sym == SDLK_F11 || (alt && (key.sym == SDLK_RETURN || key.sym == SDLK_KP_ENTER))) {
+      fullscreen_ = !fullscreen_;
+      SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+      return;
+    }
+    if (key.sym == SDLK_F12) {
+      screenshot();
+      return;
+    }
+    if ((key.mod & KMOD_CTRL) && key.sym == SDLK_c) throw ProgramEnd{0};
+    switch (key.sym) {
+      case SDLK_ESCAPE:
+        keys_->push("\x1b");
+        break;
+      case SDLK_RETURN:
+      case SDLK_KP_ENTER:
+        keys_->push("\r");
+        break;
+      case SDLK_BACKSPACE:
+        keys_->push("\b");
+        break;
+      case SDLK_TAB:
+        keys_->push("\t");
+        break;
+      case SDLK_UP:
+        keys_->push(extended_key(72));
+        break;
+      case SDLK_DOWN:
+        keys_->push(extended_key(80));
+        break;
+      case SDLK_LEFT:
+        keys_->push(extended_key(75));
+        break;
+      case SDLK_RIGHT:
+        keys_->push(extended_key(77));
+        break;
+      case SDLK_HOME:
+        keys_->push(extended_key(71));
+        break;
+      case SDLK_END:
+        keys_->push(extended_key(79));
+        break;
+      case SDLK_PAGEUP:
+        keys_->push(extended_key(73));
+        break;
+      case SDLK_PAGEDOWN:
+        keys_->push(extended_key(81));
+        break;
+      case SDLK_INSERT:
+        keys_->push(extended_key(82));
+        break;
+      case SDLK_DELETE:
+        keys_->push(extended_key(83));
+        break;
+      default:
+        if (key.sym >= SDLK_F1 && key.sym <= SDLK_F10) keys_->push(extended_key(59 + (key.sym - SDLK_F1)));
+        break;
+    }
+  }
+
+  // Colour 0 on each picture row as the beam found it: the colour in force when
+  // the beam drew the row's first scan line.
+  void apply_cpu_meter(RgbImage& image) {
+    if (colour0_changes_.empty()) return;
+    const uint32_t shown0 = colour0();
+    const int scan_lines_per_row = image.height == 200 ? 2 : 1;
+    size_t next = 0;
+    uint32_t current = colour0_at_retrace_;
+    for (int y = 0; y < image.height; ++y) {
+      const double line = y * scan_lines_per_row;
+      while (next < colour0_changes_.size() && colour0_changes_[next].line <= line)
+        current = colour0_changes_[next++].rgb;
+      if (current == shown0) continue;
+      uint32_t* row = &image.pixels[static_cast<size_t>(y * image.width)];
+      for (int x = 0; x < image.width; ++x)
+        if (row[x] == shown0) row[x] = current;
+    }
+  }
+
+  void present(long pulse) {
+    presented_pulse_ = pulse;
+    empty_polls_ = 0;
+    if (!renderer_ || !screen_) return;
+    render_screen(*screen_, picture_);
+    if (screen_->mode == 13) apply_cpu_meter(picture_);
+    colour0_changes_.clear();
+    colour0_at_retrace_ = colour0();
+    if (!texture_ || texture_width_ != picture_.width || texture_height_ != picture_.height) {
+      if (texture_) SDL_DestroyTexture(texture_);
+      texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, picture_.width,
+                                   picture_.height);
+      texture_width_ = picture_.width;
+      texture_height_ = picture_.height;
+    }
+    SDL_UpdateTexture(texture_, nullptr, picture_.pixels.data(), picture_.width * 4);
+    int width = 0, height = 0;
+    SDL_GetRendererOutputSize(renderer_, &width, &height);
+    const SDL_Rect target = picture_area(width, height);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    SDL_RenderCopy(renderer_, texture_, nullptr, &target);
+    SDL_RenderPresent(renderer_);
+  }
+
+  // The largest 4:3 area of the window. Where the window is large enough the
+  // picture takes whole multiples of its pixels (1600x1200 steps for 320x200,
+  // whose pixels are 1.2 times as tall as wide); otherwise nearest neighbour
+  // fills the 4:3 area.
+  SDL_Rect picture_area(int width, int height) const {
+    int w = std::min(width, height * 4 / 3);
+    int h = w * 3 / 4;
+    const int step_w = picture_.width == 320 ? 1600 : 640;
+    const int step_h = picture_.width == 320 ? 1200 : 480;
+    if (w >= step_w) {
+      const int k = std::min(w / step_w, h / step_h);
+      if (k >= 1) {
+        w = k * step_w;
+        h = k * step_h;
+      }
+    }
+    return SDL_Rect{(width - w) / 2, (height - h) / 2, w, h};
+  }
+
+  void screenshot() {
+    if (!screen_) return;
+    RgbImage native, scaled;
+    render_screen(*screen_, native);
+    scale_nearest(native, 1440, 1080, scaled);
+    for (int n = 1; n < 100000; ++n) {
+      char name[64];
+      std::snprintf(name, sizeof name, "%s-screenshot-%04d.png", options_.program.c_str(), n);
+      if (std::filesystem::exists(name)) continue;
+      if (write_png(name, scaled)) std::fprintf(stderr, "%s: screenshot %s\n", options_.program.c_str(), name);
+      return;
+    }
+  }
+
+  HostOptions options_;
+  const Screen* screen_ = nullptr;
+  KeyQueue* keys_ = nullptr;
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
+  int texture_width_ = 0;
+  int texture_height_ = 0;
+  bool fullscreen_ = false;
+  int scheduled_mode_ = 0;
+  double period_ = kLines70 * kLineSeconds;
+  Clock::time_point anchor_ = Clock::now();
+  long presented_pulse_ = 0;
+  int empty_polls_ = 0;
+  std::vector<Colour0Change> colour0_changes_;
+  uint32_t colour0_at_retrace_ = 0;
+  RgbImage picture_;
+};
+
+}  // namespace
+
+std::unique_ptr<Host> make_window_host(const HostOptions& options) {
+  auto host = std::make_unique<WindowHost>(options);
+  if (!host->open()) {
+    std::fprintf(stderr, "%s: cannot open a window: %s\n", options.program.c_str(), SDL_GetError());
+    return nullptr;
+  }
+  return host;
+}
+
+}  // namespace vrk
