@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <regex>
 #include <sstream>
 
 #include "support/test_support.hpp"
@@ -20,12 +19,21 @@ std::vector<std::string> fields(const std::string& line) {
   return out;
 }
 
+// "T MODE SCAN FB PAL": a tick, the mode, the scan-line value and two CRC-32s in hex.
+bool is_trace_line(const std::string& line) {
+  const auto f = fields(line);
+  auto hex8 = [](const std::string& s) {
+    return s.size() == 8 && s.find_first_not_of("0123456789abcdef") == std::string::npos;
+  };
+  return f.size() == 5 && !f[0].empty() && f[0].find_first_not_of("0123456789") == std::string::npos &&
+         (f[1] == "0" || f[1] == "12" || f[1] == "13") && (f[2] == "1" || f[2] == "3") && hex8(f[3]) && hex8(f[4]);
+}
+
 TEST(Headless, RunsFromTheAboutScreenToTheEndWritingOneLinePerRetrace) {
   const auto run = run_headless("vrkdemo", {"--keys", "{enter} 0{enter} @100000 0{enter}"});
   EXPECT_EQ(run.status, 0) << run.errors;
   ASSERT_GE(run.trace.size(), 63u);
-  const std::regex line(R"(\d+ (0|12|13) (1|3) [0-9a-f]{8} [0-9a-f]{8})");
-  for (const std::string& l : run.trace) EXPECT_TRUE(std::regex_match(l, line)) << l;
+  for (const std::string& l : run.trace) EXPECT_TRUE(is_trace_line(l)) << l;
   for (size_t i = 1; i < run.trace.size(); ++i) EXPECT_EQ(trace_tick(run.trace[i]), trace_tick(run.trace[i - 1]) + 1);
 }
 
