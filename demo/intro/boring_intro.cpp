@@ -22,14 +22,15 @@ constexpr int kOffScreenLeft = -180;
 // shifted onto the other squares and 16 and 32 frames behind. Before and after
 // the outline they rub the point just right of the squares' top-right corners.
 std::optional<PartOutcome> erase_outlines(Demo& demo) {
-  WorkBuffer& path = demo.work_buffer;
+  auto eraser_path_x = [&](int i) -> int16_t& { return demo.work_buffer[i]; };
+  auto eraser_path_y = [&](int i) -> int16_t& { return demo.work_buffer[kPathYStart + i]; };
   int16_t path_x = 97;
   int16_t path_y = 65;
   int16_t path_step = 32;
   for (int i = 1; i <= kPathLength; ++i) {
     if (i > 32 && i < 290) continue;
-    path[i] = 97;
-    path[kPathYStart + i] = 65;
+    eraser_path_x(i) = 97;
+    eraser_path_y(i) = 65;
   }
   while (path_step < kPathLength) {
     if (auto outcome = poll_intro_key(demo)) return outcome;
@@ -44,12 +45,12 @@ std::optional<PartOutcome> erase_outlines(Demo& demo) {
         ++path_x;  // along the bottom to the right
       else
         --path_y;  // up the right edge
-      path[g] = path_x;
-      path[kPathYStart + g] = path_y;
+      eraser_path_x(g) = path_x;
+      eraser_path_y(g) = path_y;
     }
     for (int eraser = 0; eraser <= 2; ++eraser) {
       const int step = g - 16 * eraser;
-      demo.pc.poke(kScreenWidth * path[kPathYStart + step] + path[step] + 96 * eraser, 0);
+      demo.pc.poke(kScreenWidth * eraser_path_y(step) + eraser_path_x(step) + 96 * eraser, 0);
     }
     frame_wait(demo.pacing, kIntroWaitThreshold);
   }

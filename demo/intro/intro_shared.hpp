@@ -63,10 +63,14 @@ void draw_title_pieces(Demo& demo, int first_record, int last_record, AfterRun a
 
 // --- the squares intro ------------------------------------------------------
 
-// The fire grid lives in work_buffer: cell (m, n), m and n = 1..61, is element
-// 61m + n, and its copy lies kFireCopyStart elements further on.
+// The fire lives in work_buffer as fire_grid, 61 cells a row: cell (m, n),
+// m and n = 1..61, is element 61m + n, so its neighbours are the elements 1 and
+// 61 away, and rows 0 and 62 (never written, always 0) border it above and
+// below. fire_copy holds the same cells kFireCopyStart elements further on.
 constexpr int kFireSide = 61;
 constexpr int kFireCopyStart = 4000;
+inline int fire_grid(const Demo& demo, int m, int n) { return demo.grid_row_offset[m] + n; }
+inline int fire_copy(const Demo& demo, int m, int n) { return kFireCopyStart + fire_grid(demo, m, n); }
 
 // The squares intro's counters, all 0 before its start sets four of them.
 struct SquaresCounters {

@@ -20,10 +20,6 @@ constexpr int kFireCentreCell = 31;
 constexpr int kSquareCyclesAtEnd = 41;
 constexpr int kRightBracket = 19;
 
-// The element of fire cell (m, n) in work_buffer; m and n may step one cell
-// past the grid, onto the zero border rows 0 and 62.
-int fire_element(const Demo& demo, int m, int n) { return demo.grid_row_offset[m] + n; }
-
 void draw_intro_plasma(Demo& demo, const SquaresCounters& counters) {
   for (int y = 1; y <= counters.plasma_rows; ++y) {
     for (int x = 1; x <= kFireSide; ++x) {
@@ -42,7 +38,7 @@ void stamp_glyph_mask(Demo& demo, SquaresCounters& counters) {
   for (int y = 1; y <= kGlyphSize; ++y)
     for (int x = 1; x <= kGlyphSize; ++x)
       if (demo.glyph_mask(y, x) != 0)
-        demo.work_buffer[fire_element(demo, y + mask_dy + kFireCentreCell, x + mask_dx + kFireCentreCell)] =
+        demo.work_buffer[fire_grid(demo, y + mask_dy + kFireCentreCell, x + mask_dx + kFireCentreCell)] =
             demo.glyph_mask(y, x);
 }
 
@@ -52,7 +48,7 @@ void scatter_sparks(Demo& demo) {
   for (int spark = 0; spark < 4; ++spark) {
     const int cx = floor_int(56 * static_cast<double>(demo.pc.random_unit())) + 4;
     const int cy = floor_int(56 * static_cast<double>(demo.pc.random_unit())) + 4;
-    for (const auto& [dy, dx] : kSparkShape) demo.work_buffer[fire_element(demo, cy + dy, cx + dx)] = 255;
+    for (const auto& [dy, dx] : kSparkShape) demo.work_buffer[fire_grid(demo, cy + dy, cx + dx)] = 255;
   }
 }
 
@@ -110,7 +106,7 @@ int16_t intro_plasma_value(const Demo& demo, int x, int y, int phase) {
   const ScratchTable& a = demo.scratch_a;
   const ScratchTable& b = demo.scratch_b;
   const int value = a[x + phase] + a[phase + y] + a[b[x - y + phase] + x] + b[a[y - x + phase] + y] + 96;
-  // The sum lies in 64..128; 128 would start the fire's colours, so it is drawn as 127.
+  // The sum lies in 64..128; 128 is the black first entry of the fire's colours, so it is drawn as 127.
   return static_cast<int16_t>(value == 128 ? 127 : value);
 }
 
@@ -124,11 +120,11 @@ void blur_fire(Demo& demo, int reveal_count, int wipe_row) {
       // In place and in row order: the left and upper neighbours already hold
       // their new values. Column 1's left neighbour is column 61 of the row
       // above and column 61's right neighbour column 1 of the row below.
-      const int element = fire_element(demo, m, n);
+      const int element = fire_grid(demo, m, n);
       const int sum = cells[element - 1] + cells[element + 1] + cells[element + kFireSide] + cells[element - kFireSide];
       const int16_t heat = demo.decay_table[sum];
       cells[element] = heat;
-      cells[kFireCopyStart + element] = heat;
+      cells[kFireCopyStart + element] = heat;  // fire_copy (m, n)
       const int x = n - kFireCentreCell;
       screen_row[x] = static_cast<uint8_t>(shown_row ? demo.fire_colour_table[heat] : 0);
     }
@@ -138,9 +134,9 @@ void blur_fire(Demo& demo, int reveal_count, int wipe_row) {
 void magnify_fire(Demo& demo) {
   WorkBuffer& cells = demo.work_buffer;
   for (int m = 1; m <= kFireSide; ++m) {
-    const int source_row = kFireCopyStart + fire_element(demo, m, 0) + demo.quarter_row_offset[kFireCentreCell - m];
+    const int source_row = fire_copy(demo, m, 0) + demo.quarter_row_offset[kFireCentreCell - m];
     for (int n = 1; n <= kFireSide; ++n)
-      cells[fire_element(demo, m, n)] = cells[source_row + n + demo.quarter_table[kFireCentreCell - n]];
+      cells[fire_grid(demo, m, n)] = cells[source_row + n + demo.quarter_table[kFireCentreCell - n]];
   }
 }
 
