@@ -67,7 +67,7 @@ class HeadlessHost final : public Host {
         std::fprintf(stderr, "keys exhausted at tick %ld\n", tick_);
         throw ProgramEnd{3};
       }
-      while (tick_ < pending_[next_key_].hold_tick) {
+      while (next_key_ < pending_.size() && tick_ < pending_[next_key_].hold_tick) {
         advance_one_tick();
         after_tick();
       }
