@@ -249,7 +249,8 @@ Picture paint_nocturna() {
         for (double centre : {98.0, 186.0}) {
           const double off = wrap_delta(cy, centre, p.height);
           const double field = fractal_noise(x, cy * 2.0, 8, 4, p.width, p.height * 2.0, 41);
-          best = std::max(best, field * 1.3 + 0.5 * (1 - smoothstep(0, 14, std::abs(off))) - 1.12);
+          const double bank = 1 - smoothstep(0, 14, std::abs(off));
+          if (bank > 0) best = std::max(best, field * 1.3 + 0.5 * bank - 1.12);
         }
         return best;
       };
