@@ -95,21 +95,7 @@ class HeadlessHost final : public Host {
     for (long t : options_.dump_ticks)
       if (t > tick_) child.dump_ticks.push_back(t);
 
-    std::vector<std::string> arguments = child_arguments(child);
-    arguments.insert(arguments.begin(), path);
-    std::vector<char*> argv;
-    for (std::string& a : arguments) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid < 0) return 1;
-    if (pid == 0) {
-      execv(path.c_str(), argv.data());
-      _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+    const int code = run_child_program(path, child);
     // The child used up the clock and the script; this run ends with its result.
     if (code != 0) throw ProgramEnd{code};
     return code;

@@ -1,5 +1,6 @@
 // Program start-up: reads the host options, builds the host and the machine,
 // runs the program's entry procedure and turns its end into an exit status.
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -177,6 +178,24 @@ std::vector<std::string> child_arguments(const HostOptions& options) {
                                       ":" + std::to_string(options.resume_ticks60)});
   }
   return arguments;
+}
+
+int run_child_program(const std::string& path, const HostOptions& options) {
+  std::vector<std::string> arguments = child_arguments(options);
+  arguments.insert(arguments.begin(), path);
+  std::vector<char*> argv;
+  for (std::string& a : arguments) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid < 0) return 1;
+  if (pid == 0) {
+    execv(path.c_str(), argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
 }
 
 int run_with_host(int argc, char** argv, const char* program, ProgramEntry entry) {

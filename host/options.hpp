@@ -33,6 +33,9 @@ struct HostOptions {
 // The options as given again to a program that this one starts (run_command).
 std::vector<std::string> child_arguments(const HostOptions& options);
 
+// Starts the program at `path` with `options`, waits for it and returns its exit status.
+int run_child_program(const std::string& path, const HostOptions& options);
+
 std::unique_ptr<Host> make_headless_host(const HostOptions& options);
 // The window host; nullptr when no window can be opened (no display).
 std::unique_ptr<Host> make_window_host(const HostOptions& options);

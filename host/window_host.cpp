@@ -133,21 +133,7 @@ class WindowHost final : public Host {
   // The demo's window closes while the started program shows its own.
   int run_program(const std::string& path) override {
     close_window();
-    std::vector<std::string> arguments = child_arguments(options_);
-    arguments.insert(arguments.begin(), path);
-    std::vector<char*> argv;
-    for (std::string& a : arguments) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid < 0) return 1;
-    if (pid == 0) {
-      execv(path.c_str(), argv.data());
-      _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+    return run_child_program(path, options_);
   }
 
  private:
