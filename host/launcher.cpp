@@ -28,6 +28,7 @@ const char* const kUsage =
     "options:\n"
     "  --window               show the programs in a window (the default where a display is)\n"
     "  --headless             no window and no sleeping: the clock is virtual\n"
+    "  --terminal             show the programs in this terminal (the default where no display is)\n"
     "  --keys SCRIPT          keys to type, e.g. '{enter} @500 0{enter}'\n"
     "  --keys-file FILE       the same, read from a file\n"
     "  --trace FILE           one line per retrace: tick, mode, scan lines, picture and palette CRC-32\n"
@@ -82,6 +83,8 @@ HostOptions parse_options(int argc, char** argv, const char* program) {
       options.headless = true;
     } else if (option == "--window") {
       options.window = true;
+    } else if (option == "--terminal") {
+      options.terminal = true;
     } else if (option == "--keys") {
       options.keys = parse_key_script(value());
     } else if (option == "--keys-file") {
@@ -136,10 +139,13 @@ bool display_available() {
 
 std::unique_ptr<Host> make_host(const HostOptions& options) {
   if (options.headless) return make_headless_host(options);
-  if (options.window || display_available()) {
+  if (!options.terminal && (options.window || display_available())) {
     if (auto host = make_window_host(options)) return host;
   }
-  throw UsageError("no display to open a window on; run with --headless");
+  if (!options.window) {
+    if (auto host = make_terminal_host(options)) return host;
+  }
+  throw UsageError("no display to open a window on and no terminal to draw in; run with --headless");
 }
 
 // A failure the PC's run-time stops a program for: its message, the module and
@@ -161,6 +167,7 @@ std::vector<std::string> child_arguments(const HostOptions& options) {
   std::vector<std::string> arguments;
   if (options.headless) arguments.push_back("--headless");
   if (options.window) arguments.push_back("--window");
+  if (options.terminal) arguments.push_back("--terminal");
   arguments.insert(arguments.end(), {"--data", options.data_directory});
   arguments.insert(arguments.end(), {"--clock", clock_argument(options.clock_start)});
   arguments.insert(arguments.end(), {"--keys", format_key_script(options.keys)});

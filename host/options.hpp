@@ -16,6 +16,7 @@ struct HostOptions {
   std::string data_directory;    // --data
   bool headless = false;         // --headless
   bool window = false;           // --window: a window even where no display is announced
+  bool terminal = false;         // --terminal: the terminal even where a display is
   std::vector<ScriptKey> keys;   // --keys / --keys-file
   std::string trace_path;        // --trace
   std::string dump_directory;    // --dump
@@ -39,5 +40,7 @@ int run_child_program(const std::string& path, const HostOptions& options);
 std::unique_ptr<Host> make_headless_host(const HostOptions& options);
 // The window host; nullptr when no window can be opened (no display).
 std::unique_ptr<Host> make_window_host(const HostOptions& options);
+// The terminal host; nullptr when standard input and output are not a terminal.
+std::unique_ptr<Host> make_terminal_host(const HostOptions& options);
 
 }  // namespace vrk

@@ -2,7 +2,10 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 
 namespace vrk {
@@ -71,6 +74,124 @@ void scale_nearest(const RgbImage& source, int width, int height, RgbImage& scal
     uint32_t* out = &scaled.pixels[static_cast<size_t>(y * width)];
     for (int x = 0; x < width; ++x) out[x] = row[static_cast<long long>(x) * source.width / width];
   }
+}
+
+namespace {
+
+// One output pixel's share of the source along one axis: the source pixels it
+// covers and, for each, the length of the overlap. Lengths are counted in units
+// of 1/(source size * output size) of the axis, so they are whole numbers: the
+// output pixel i spans [i*source, (i+1)*source) and source pixel j spans
+// [j*output, (j+1)*output); the weights of one output pixel add up to `source`.
+struct AxisSpan {
+  int first = 0;
+  std::vector<int> weights;
+};
+
+std::vector<AxisSpan> axis_spans(int source, int output) {
+  std::vector<AxisSpan> spans(static_cast<size_t>(output));
+  for (int i = 0; i < output; ++i) {
+    const long long begin = static_cast<long long>(i) * source;
+    const long long end = begin + source;
+    AxisSpan& span = spans[static_cast<size_t>(i)];
+    span.first = static_cast<int>(begin / output);
+    for (long long j = span.first; j * output < end; ++j) {
+      const long long overlap = std::min(end, (j + 1) * output) - std::max(begin, j * output);
+      span.weights.push_back(static_cast<int>(overlap));
+    }
+  }
+  return spans;
+}
+
+}  // namespace
+
+void scale_area_average(const RgbImage& source, int width, int height, RgbImage& scaled) {
+  scaled.width = width;
+  scaled.height = height;
+  scaled.pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+  if (width <= 0 || height <= 0 || source.width <= 0 || source.height <= 0) return;
+  const std::vector<AxisSpan> columns = axis_spans(source.width, width);
+  const std::vector<AxisSpan> rows = axis_spans(source.height, height);
+  // Total weight of one output pixel; a 640x480 source keeps it below 2^19 and
+  // the weighted sums of 8-bit components below 2^27.
+  const long long total = static_cast<long long>(source.width) * source.height;
+  std::vector<long long> row_sums(static_cast<size_t>(width) * 3);
+  for (int y = 0; y < height; ++y) {
+    std::fill(row_sums.begin(), row_sums.end(), 0);
+    const AxisSpan& row_span = rows[static_cast<size_t>(y)];
+    for (size_t k = 0; k < row_span.weights.size(); ++k) {
+      const long long row_weight = row_span.weights[k];
+      const uint32_t* line = &source.pixels[static_cast<size_t>(row_span.first + static_cast<int>(k)) * source.width];
+      for (int x = 0; x < width; ++x) {
+        const AxisSpan& column_span = columns[static_cast<size_t>(x)];
+        long long red = 0, green = 0, blue = 0;
+        for (size_t m = 0; m < column_span.weights.size(); ++m) {
+          const uint32_t p = line[column_span.first + static_cast<int>(m)];
+          const long long w = column_span.weights[m];
+          red += w * ((p >> 16) & 0xFF);
+          green += w * ((p >> 8) & 0xFF);
+          blue += w * (p & 0xFF);
+        }
+        long long* sums = &row_sums[static_cast<size_t>(x) * 3];
+        sums[0] += row_weight * red;
+        sums[1] += row_weight * green;
+        sums[2] += row_weight * blue;
+      }
+    }
+    uint32_t* out = &scaled.pixels[static_cast<size_t>(y) * width];
+    for (int x = 0; x < width; ++x) {
+      const long long* sums = &row_sums[static_cast<size_t>(x) * 3];
+      const auto mean = [total](long long sum) { return static_cast<uint32_t>((sum + total / 2) / total); };
+      out[x] = (mean(sums[0]) << 16) | (mean(sums[1]) << 8) | mean(sums[2]);
+    }
+  }
+}
+
+int64_t wall_clock_hundredths() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  tm local{};
+  localtime_r(&now.tv_sec, &local);
+  return ((local.tm_hour * 60LL + local.tm_min) * 60 + local.tm_sec) * 100 + now.tv_nsec / 10000000;
+}
+
+namespace {
+
+constexpr double kDotClockHz = 25.175e6;
+constexpr double kLineSeconds = 800.0 / kDotClockHz;
+constexpr int kLines70 = 449;
+constexpr int kLines60 = 525;
+constexpr double kRetracePulseSeconds = 2 * kLineSeconds;
+
+RetraceSchedule::Clock::duration seconds(double s) {
+  return std::chrono::duration_cast<RetraceSchedule::Clock::duration>(std::chrono::duration<double>(s));
+}
+
+}  // namespace
+
+void RetraceSchedule::restart(int mode, Clock::time_point now) {
+  mode_ = mode;
+  period_ = (mode == 12 ? kLines60 : kLines70) * kLineSeconds;
+  anchor_ = now;
+}
+
+long RetraceSchedule::pulse_at(Clock::time_point t) const {
+  return static_cast<long>(std::floor(std::chrono::duration<double>(t - anchor_).count() / period_));
+}
+
+long RetraceSchedule::pulse_to_wait_for(Clock::time_point t) const {
+  const double since = std::chrono::duration<double>(t - anchor_).count();
+  long pulse = static_cast<long>(std::floor(since / period_));
+  if (since - pulse * period_ > kRetracePulseSeconds) ++pulse;
+  return pulse;
+}
+
+RetraceSchedule::Clock::time_point RetraceSchedule::pulse_start(long pulse) const {
+  return anchor_ + seconds(pulse * period_);
+}
+
+RetraceSchedule::Clock::time_point RetraceSchedule::pulse_end(long pulse) const {
+  return anchor_ + seconds(pulse * period_ + kRetracePulseSeconds);
 }
 
 namespace {

@@ -2,6 +2,7 @@
 // PNG files, and the CRC-32 figures of the trace.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -30,6 +31,42 @@ constexpr double kDisplayAspect = 4.0 / 3.0;
 
 // Scales `source` with nearest neighbour to width x height.
 void scale_nearest(const RgbImage& source, int width, int height, RgbImage& scaled);
+
+// Scales `source` to width x height by area averaging: each output pixel is the
+// mean of the source area it covers, partly covered source pixels counting by
+// the share they contribute. Integer weights, rounded to nearest, so the result
+// is the same on every machine. Works for enlarging as well as shrinking.
+void scale_area_average(const RgbImage& source, int width, int height, RgbImage& scaled);
+
+// Time of day in hundredths of a second since midnight, from the system clock.
+int64_t wall_clock_hundredths();
+
+// The VGA's vertical retrace as a drift-free schedule for hosts that run in
+// real time: pulse k begins k frame periods after the moment the mode was set
+// and lasts about two scan lines. 449 lines a frame in modes 0 and 13 (70 Hz),
+// 525 in mode 12 (60 Hz), each line 800 dots of the 25.175 MHz dot clock.
+class RetraceSchedule {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  // Starts the timing of `mode` at `now`: a mode set restarts the display.
+  void restart(int mode, Clock::time_point now);
+  int mode() const { return mode_; }
+  // Seconds from one pulse to the next.
+  double period() const { return period_; }
+  // The last pulse that has begun at t (0 at the restart).
+  long pulse_at(Clock::time_point t) const;
+  // The pulse whose end a retrace wait starting at t returns after: the one in
+  // progress if t falls inside a pulse, otherwise the next one.
+  long pulse_to_wait_for(Clock::time_point t) const;
+  Clock::time_point pulse_start(long pulse) const;
+  Clock::time_point pulse_end(long pulse) const;
+
+ private:
+  int mode_ = 13;
+  double period_ = 0;
+  Clock::time_point anchor_{};
+};
 
 // Writes an 8-bit RGB PNG; returns false (with errno set) when the file cannot be written.
 bool write_png(const std::string& path, const RgbImage& image);
