@@ -186,6 +186,42 @@ std::string page_record(int number, const std::vector<std::string>& rows) {
   return text;
 }
 
+// Small sources compile to exactly the bytes the formats give.
+TEST(DataTools, CompileSmallSources) {
+  const std::string directory = testing::make_temporary_directory();
+  std::string font_source = "# comment\n\nglyph 62 zero\n";
+  font_source += "1...............\n..............F.\n";
+  for (int r = 2; r < 15; ++r) font_source += "................\n";
+  font_source += "...............a\n";
+  std::ofstream(directory + "/font.txt") << font_source;
+  std::string errors;
+  ASSERT_EQ(run(tool_path("make_font") + " " + directory + "/font.txt " + directory + "/font.fnt", errors), 0)
+      << errors;
+  const Bytes font = read_file(directory + "/font.fnt");
+  ASSERT_EQ(font.size(), 65536u);
+  EXPECT_EQ(font[62 * 256], 1);
+  EXPECT_EQ(font[62 * 256 + 16 + 14], 15);
+  EXPECT_EQ(font[62 * 256 + 255], 10);
+  int sum = 0;
+  for (uint8_t level : font) sum += level;
+  EXPECT_EQ(sum, 26);
+
+  std::string pages = "record 1\nfirst \xe2\x9c\xb9\n|Ab A                | a comment\n";
+  for (int r = 1; r < 10; ++r) pages += "|                    |\n";
+  pages += "record 2\n|                   0|\n";
+  for (int r = 1; r < 10; ++r) pages += "|                    |\n";
+  std::ofstream(directory + "/pages.txt") << pages;
+  ASSERT_EQ(run(tool_path("make_text_pages") + " " + directory + "/pages.txt " + directory + "/pages.dat", errors), 0)
+      << errors;
+  Bytes expected = {3, 126, 1, 28, 2, 3, 0, 2};  // slot 1 the star, then A and b as they first appear
+  expected.resize(1 + 3 + 200, 0);
+  expected.push_back(1);  // record 2: L = 1, the digit 0 (code 62)
+  expected.push_back(62);
+  expected.resize(expected.size() + 200, 0);
+  expected[expected.size() - 200 + 19] = 1;
+  EXPECT_EQ(read_file(directory + "/pages.dat"), expected);
+}
+
 // A source that breaks a limit is refused with its file, line and the limit.
 TEST(DataTools, RefuseSourcesThatBreakALimit) {
   const std::string blank_row = "|                    |";
