@@ -6,11 +6,13 @@
 // light hinting, so that stems and the baseline snap to whole pixels: capitals
 // stand on rows 2..12 (0-based), descenders reach rows 13..15. Each glyph's ink
 // is centred in its 16 columns. Decorative symbols are rendered large and
-// box-filtered down into a 14x14 square centred in the cell.
+// box-filtered down into a 14x14 square centred in the cell; those that only
+// the regular face has are emboldened first.
 //
 // Usage: render_font [DejaVuSans-Bold.ttf [DejaVuSans.ttf]] > data/font/fonts16a.txt
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_OUTLINE_H
 
 #include <algorithm>
 #include <array>
@@ -81,9 +83,16 @@ Glyph render_letter(FT_Face face, char32_t c, double squeeze = 1.0) {
   return glyph;
 }
 
-Glyph render_symbol(FT_Face face, char32_t c) {
+// Symbols that DejaVu draws in thin lines, too faint once shrunk to 14 pixels.
+bool thin_symbol(char32_t c) { return c == U'\u263E' || c == U'\u2600' || c == U'\u2620' || c == U'\u2602'; }
+
+// Renders a symbol; `embolden` thickens the strokes of a symbol drawn in thin
+// lines (or taken from the regular face) to match the weight of the lettering.
+Glyph render_symbol(FT_Face face, char32_t c, bool embolden) {
   FT_Set_Pixel_Sizes(face, 0, kCell * kSymbolOversample);
-  if (FT_Load_Char(face, c, FT_LOAD_RENDER | FT_LOAD_NO_HINTING)) fail("cannot render a symbol");
+  if (FT_Load_Char(face, c, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP)) fail("cannot load a symbol");
+  if (embolden) FT_Outline_Embolden(&face->glyph->outline, kCell * kSymbolOversample * 64 / 14);
+  if (FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL)) fail("cannot render a symbol");
   const FT_Bitmap& bitmap = face->glyph->bitmap;
   const int width = static_cast<int>(bitmap.width), height = static_cast<int>(bitmap.rows);
   int x0 = width, x1 = -1, y0 = height, y1 = -1;
@@ -148,7 +157,8 @@ int main(int argc, char** argv) {
                   render_letter(face_with(bold, nullptr, entry.character), entry.character));
     } else {
       print_glyph(entry.code, to_utf8(entry.character) + " " + entry.name,
-                  render_symbol(face_with(bold, plain, entry.character), entry.character));
+                  render_symbol(face_with(bold, plain, entry.character), entry.character,
+                                face_with(bold, plain, entry.character) == plain || thin_symbol(entry.character)));
     }
   }
   return 0;
