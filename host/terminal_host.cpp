@@ -18,7 +18,6 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
-#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -28,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <memory>
 #include <thread>
 #include <unordered_map>
 
@@ -261,11 +261,10 @@ class GlyphIndex {
 constexpr int kVgaTextRows = 30;
 
 bool read_vga_text(const Screen& screen, Grid& text) {
-  static const GlyphIndex* index = nullptr;
+  static std::unique_ptr<GlyphIndex> index;
   static const uint8_t* indexed_glyphs = nullptr;
   if (indexed_glyphs != screen.glyphs_8x16) {
-    delete index;
-    index = new GlyphIndex(screen.glyphs_8x16);
+    index = std::make_unique<GlyphIndex>(screen.glyphs_8x16);
     indexed_glyphs = screen.glyphs_8x16;
   }
   text.reset(kTextColumns, kVgaTextRows);
@@ -714,26 +713,9 @@ class TerminalHost final : public Host {
   int run_program(const std::string& path) override {
     HostOptions child = options_;
     child.terminal = true;
-    std::vector<std::string> arguments = child_arguments(child);
-    arguments.insert(arguments.begin(), path);
-    std::vector<char*> argv;
-    for (std::string& a : arguments) argv.push_back(a.data());
-    argv.push_back(nullptr);
     restore_terminal();
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    int status = 0;
-    if (pid == 0) {
-      execv(path.c_str(), argv.data());
-      _exit(127);
-    }
-    if (pid > 0) {
-      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-      }
-    }
+    const int code = run_child_program(path, child);
     take_terminal_back();
-    if (pid < 0) return 1;
-    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 1;
     if (code == kInterruptedStatus) throw ProgramEnd{kInterruptedStatus};
     return code;
   }

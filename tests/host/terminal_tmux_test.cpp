@@ -1,0 +1,139 @@
+// The terminal host on a real terminal: vrkdemo with no display, run in a tmux
+// pane whose contents the test reads back with capture-pane.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <thread>
+
+#include "support/test_support.hpp"
+
+namespace vrk {
+namespace {
+
+std::string command_output(const std::string& command) {
+  std::string output;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return output;
+  char buffer[4096];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
+  pclose(pipe);
+  return output;
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool tmux_missing() { return std::system("command -v tmux > /dev/null 2>&1") != 0; }
+
+// A tmux server of its own, with one session running vrkdemo from a small
+// script that notes the terminal settings before and after, and the status.
+class TmuxShow {
+ public:
+  TmuxShow(int columns, int rows) : directory_(testing::make_temporary_directory()) {
+    static int sessions = 0;
+    tmux_ =
+        "tmux -L vrk-terminal-test-" + std::to_string(getpid()) + "-" + std::to_string(++sessions) + " -f /dev/null";
+    std::ofstream script(directory_ + "/run.sh");
+    script << "stty -g > " << directory_ << "/before\n"
+           << "env -u DISPLAY -u WAYLAND_DISPLAY " << VRK_BINARY_DIR << "/vrkdemo\n"
+           << "code=$?\n"
+           << "stty -g > " << directory_ << "/after\n"
+           << "echo $code > " << directory_ << "/status\n"
+           << "exec sleep 600\n";
+    script.close();
+    started_ = tmux("new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) + " 'sh " +
+                    directory_ + "/run.sh'");
+  }
+  ~TmuxShow() {
+    tmux("kill-server");
+    std::filesystem::remove_all(directory_);
+  }
+
+  std::string tmux(const std::string& arguments) const { return command_output(tmux_ + " " + arguments + " 2>&1"); }
+  std::string pane_text() const { return tmux("capture-pane -p"); }
+  std::string pane_with_colours() const { return tmux("capture-pane -p -e"); }
+  void type(const std::string& keys) const { tmux("send-keys " + keys); }
+  std::string file(const std::string& name) const { return read_file(directory_ + "/" + name); }
+
+  // Polls until `done` holds; false after `seconds`.
+  static bool wait_for(const std::function<bool()>& done, int seconds = 30) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+      if (done()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return done();
+  }
+  bool wait_for_text(const std::string& text, int seconds = 30) const {
+    return wait_for([&] { return pane_text().find(text) != std::string::npos; }, seconds);
+  }
+
+ private:
+  std::string directory_;
+  std::string tmux_;
+  std::string started_;  // what tmux said when the session was started
+
+ public:
+  const std::string& started() const { return started_; }
+};
+
+TEST(TerminalInTmux, ShowRunsWithoutDisplayAndCtrlCRestoresTheTerminal) {
+  if (tmux_missing()) GTEST_SKIP() << "tmux is not installed (scripts/setup installs it)";
+  TmuxShow show(160, 50);
+  ASSERT_TRUE(show.wait_for_text("I am crazy! :)")) << show.pane_text();
+  EXPECT_NE(show.pane_text().find("Press any key to go to the next screen."), std::string::npos);
+
+  show.type("Enter");
+  ASSERT_TRUE(show.wait_for_text("Choose your Destiny!?")) << show.pane_text();
+  show.type("0");
+  ASSERT_TRUE(show.wait_for_text("Choose your Destiny!? 0")) << "typed keys reach the menu\n" << show.pane_text();
+  show.type("Enter");
+
+  // A few seconds into the intro: the picture in coloured half blocks.
+  const bool picture = TmuxShow::wait_for([&] {
+    const std::string pane = show.pane_with_colours();
+    return pane.find("\u2580") != std::string::npos && pane.find("38;2;") != std::string::npos;
+  });
+  ASSERT_TRUE(picture) << show.pane_with_colours();
+  EXPECT_EQ(show.tmux("display-message -p '#{alternate_on}'"), "1\n");
+
+  show.type("C-c");
+  ASSERT_TRUE(TmuxShow::wait_for([&] { return !show.file("status").empty(); })) << show.pane_text();
+  EXPECT_EQ(show.file("status"), "130\n");
+  EXPECT_FALSE(show.file("before").empty());
+  EXPECT_EQ(show.file("after"), show.file("before")) << "stty settings differ after the run";
+  EXPECT_EQ(show.tmux("display-message -p '#{alternate_on},#{cursor_flag}'"), "0,1\n")
+      << "the alternate screen is left and the cursor shown";
+  EXPECT_EQ(show.pane_text().find("\u2580"), std::string::npos);
+}
+
+TEST(TerminalInTmux, AboutScreenReadsInEightyColumnsAndRefitsOnResize) {
+  if (tmux_missing()) GTEST_SKIP() << "tmux is not installed (scripts/setup installs it)";
+  TmuxShow show(80, 24);
+  ASSERT_TRUE(show.wait_for_text("I am crazy! :)")) << show.started() << show.pane_text();
+  const std::string pane = show.pane_text();
+  EXPECT_EQ(pane.find("I am crazy! :)"), 0u) << pane;
+  EXPECT_NE(pane.find("This show began as a few effects, written for the fun of it."), std::string::npos) << pane;
+  EXPECT_NE(pane.find("Signed: the one who wrote it, thanking you for watching it to the end."), std::string::npos)
+      << pane;
+
+  // In a wider pane the 80 columns are centred again.
+  show.tmux("resize-window -x 100 -y 40");
+  ASSERT_TRUE(show.wait_for_text("          I am crazy! :)")) << show.pane_text();
+
+  show.type("C-c");
+  ASSERT_TRUE(TmuxShow::wait_for([&] { return !show.file("status").empty(); })) << show.pane_text();
+  EXPECT_EQ(show.file("after"), show.file("before"));
+}
+
+}  // namespace
+}  // namespace vrk
