@@ -1,17 +1,19 @@
 // The headless host: no window and no sleeping. Its clock is virtual and counts
 // ticks (vertical retraces) from 0, so a run replayed from a key script does
 // exactly the same thing every time. It writes the optional trace (one line per
-// retrace wait) and PNG dumps at chosen ticks.
+// retrace wait) and PNG dumps at chosen ticks, and records a video when asked.
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cinttypes>
 #include <cstdio>
 #include <memory>
 
 #include "host/options.hpp"
 #include "host/present.hpp"
+#include "host/recorder.hpp"
 
 namespace vrk {
 
@@ -28,6 +30,13 @@ class HeadlessHost final : public Host {
       if (!trace_)
         std::fprintf(stderr, "%s: cannot write the trace %s\n", options.program.c_str(), options.trace_path.c_str());
     }
+    recorder_ = start_recorder(options.record, options.program);
+    show_progress_ = recorder_ && isatty(2);
+    started_ = std::chrono::steady_clock::now();
+  }
+
+  ~HeadlessHost() override {
+    if (show_progress_ && progress_shown_) std::fputc('\n', stderr);
   }
 
   void attach(const Screen& screen, KeyQueue& keys) override {
@@ -94,6 +103,12 @@ class HeadlessHost final : public Host {
     child.dump_ticks.clear();
     for (long t : options_.dump_ticks)
       if (t > tick_) child.dump_ticks.push_back(t);
+    // The started program's frames go on in this run's recording.
+    if (recorder_) {
+      child.record.pipe = recorder_->pipe_descriptor();
+      child.record.start_time = recorder_->time_units();
+    }
+    if (show_progress_ && progress_shown_) std::fputc('\n', stderr);
 
     const int code = run_child_program(path, child);
     // The child used up the clock and the script; this run ends with its result.
@@ -108,6 +123,24 @@ class HeadlessHost final : public Host {
       ++ticks60_;
     else
       ++ticks70_;
+    if (recorder_) record_tick();
+  }
+
+  // The picture as drawn by this retrace becomes the video's frames for it.
+  void record_tick() {
+    render_screen(*screen_, picture_);
+    recorder_->retrace(picture_, screen_->mode == 12);
+    if (show_progress_ && tick_ % 35 == 0) show_progress();
+  }
+
+  // One line on the terminal, rewritten in place: where the run is and how
+  // much faster than the PC it goes.
+  void show_progress() {
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
+    const double emulated = (ticks70_ - options_.resume_ticks70) / 70.0 + (ticks60_ - options_.resume_ticks60) / 60.0;
+    std::fprintf(stderr, "\r%s: tick %ld, mode %d, %.1f s of the show, %.1fx real time   ", options_.program.c_str(),
+                 tick_, screen_->mode, ticks70_ / 70.0 + ticks60_ / 60.0, wall > 0 ? emulated / wall : 0.0);
+    progress_shown_ = true;
   }
 
   void after_tick() {
@@ -129,6 +162,10 @@ class HeadlessHost final : public Host {
   void dump() {
     RgbImage image;
     render_screen(*screen_, image);
+    if (options_.dump_scaled) {
+      RgbImage native = std::move(image);
+      scale_nearest(native, options_.record.width, options_.record.height, image);
+    }
     char name[64];
     std::snprintf(name, sizeof name, "/%s-%06ld.png", options_.program.c_str(), tick_);
     const std::string path = options_.dump_directory + name;
@@ -145,6 +182,11 @@ class HeadlessHost final : public Host {
   long ticks60_ = 0;
   bool waited_ = false;
   std::unique_ptr<FILE, int (*)(FILE*)> trace_{nullptr, std::fclose};
+  std::unique_ptr<Recorder> recorder_;
+  RgbImage picture_;
+  bool show_progress_ = false;
+  bool progress_shown_ = false;
+  std::chrono::steady_clock::time_point started_;
 };
 
 }  // namespace

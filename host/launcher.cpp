@@ -1,5 +1,6 @@
 // Program start-up: reads the host options, builds the host and the machine,
 // runs the program's entry procedure and turns its end into an exit status.
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,7 +37,12 @@ const char* const kUsage =
     "  --dump-at T1,T2,...    ... at these ticks\n"
     "  --ticks N              end the run when the clock reaches tick N\n"
     "  --clock SECONDS        time of day at tick 0 (seconds since midnight, up to two decimals)\n"
-    "  --data DIR             where the data files are (default: data/ beside the program)\n";
+    "  --data DIR             where the data files are (default: data/ beside the program)\n"
+    "  --record FILE          record the run as a 70 fps video (H.264 in MP4) through ffmpeg\n"
+    "  --record-size WxH      the video's size (default 1440x1080, 4:3)\n"
+    "  --record-lossless      lossless RGB H.264 instead (best in a .mkv file)\n"
+    "  --dump-scaled          dumps at 4:3 in the record size instead of one pixel per pixel\n"
+    "  --crt                  the window shows scan lines and a slight glow (F9 toggles)\n";
 
 long parse_count(const std::string& option, const std::string& text) {
   if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
@@ -114,6 +120,29 @@ HostOptions parse_options(int argc, char** argv, const char* program) {
       options.resume_ticks70 = parse_count(option, ticks70);
       options.resume_ticks60 = parse_count(option, ticks60);
       options.resumed = true;
+    } else if (option == "--record") {
+      options.record.path = value();
+    } else if (option == "--record-size") {
+      try {
+        parse_record_size(value(), options.record.width, options.record.height);
+      } catch (const std::invalid_argument& error) {
+        throw UsageError(error.what());
+      }
+    } else if (option == "--record-lossless") {
+      options.record.lossless = true;
+    } else if (option == "--record-pipe") {
+      // Internal: a program started by a recording run writes on into its
+      // parent's pipe (descriptor:time in 1/420 s).
+      std::stringstream list(value());
+      std::string descriptor, time;
+      std::getline(list, descriptor, ':');
+      std::getline(list, time, ':');
+      options.record.pipe = static_cast<int>(parse_count(option, descriptor));
+      options.record.start_time = parse_count(option, time);
+    } else if (option == "--dump-scaled") {
+      options.dump_scaled = true;
+    } else if (option == "--crt") {
+      options.crt = true;
     } else if (option == "--help" || option == "-h") {
       std::printf("usage: %s [options]\n%s", program, kUsage);
       throw ProgramEnd{0};
@@ -179,6 +208,14 @@ std::vector<std::string> child_arguments(const HostOptions& options) {
     if (!ticks.empty()) arguments.insert(arguments.end(), {"--dump-at", ticks});
   }
   if (options.tick_limit >= 0) arguments.insert(arguments.end(), {"--ticks", std::to_string(options.tick_limit)});
+  if (options.record.pipe >= 0) {
+    arguments.insert(arguments.end(), {"--record-pipe", std::to_string(options.record.pipe) + ":" +
+                                                            std::to_string(options.record.start_time)});
+    arguments.insert(arguments.end(), {"--record-size", std::to_string(options.record.width) + "x" +
+                                                            std::to_string(options.record.height)});
+  }
+  if (options.dump_scaled) arguments.push_back("--dump-scaled");
+  if (options.crt) arguments.push_back("--crt");
   if (options.resumed) {
     arguments.insert(arguments.end(),
                      {"--resume", std::to_string(options.resume_tick) + ":" + std::to_string(options.resume_ticks70) +
@@ -197,6 +234,8 @@ int run_child_program(const std::string& path, const HostOptions& options) {
   const pid_t pid = fork();
   if (pid < 0) return 1;
   if (pid == 0) {
+    // A recording run hands its pipe to ffmpeg down to the started program.
+    if (options.record.pipe >= 0) fcntl(options.record.pipe, F_SETFD, 0);
     execv(path.c_str(), argv.data());
     _exit(127);
   }

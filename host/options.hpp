@@ -7,6 +7,7 @@
 
 #include "host/host.hpp"
 #include "host/key_script.hpp"
+#include "host/recorder.hpp"
 
 namespace vrk {
 
@@ -29,6 +30,10 @@ struct HostOptions {
   long resume_ticks70 = 0;
   long resume_ticks60 = 0;
   bool resumed = false;
+  // Capture and the window's look.
+  RecordOptions record;      // --record FILE, --record-size WxH, --record-lossless
+  bool dump_scaled = false;  // --dump-scaled: dumps at 4:3 in the record size
+  bool crt = false;          // --crt: scan lines and a slight glow in the window
 };
 
 // The options as given again to a program that this one starts (run_command).

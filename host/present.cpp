@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <memory>
 
@@ -68,11 +69,22 @@ void scale_nearest(const RgbImage& source, int width, int height, RgbImage& scal
   scaled.width = width;
   scaled.height = height;
   scaled.pixels.resize(static_cast<size_t>(width * height));
+  // Each output row repeats a source row; rows that repeat the same source row
+  // as the row above are copied whole (a video frame is scaled every retrace).
+  std::vector<int> columns(static_cast<size_t>(width));
+  for (int x = 0; x < width; ++x)
+    columns[static_cast<size_t>(x)] = static_cast<int>(static_cast<long long>(x) * source.width / width);
+  int previous = -1;
   for (int y = 0; y < height; ++y) {
     const int sy = static_cast<int>(static_cast<long long>(y) * source.height / height);
-    const uint32_t* row = &source.pixels[static_cast<size_t>(sy * source.width)];
     uint32_t* out = &scaled.pixels[static_cast<size_t>(y * width)];
-    for (int x = 0; x < width; ++x) out[x] = row[static_cast<long long>(x) * source.width / width];
+    if (sy == previous) {
+      std::memcpy(out, out - width, static_cast<size_t>(width) * sizeof(uint32_t));
+      continue;
+    }
+    const uint32_t* row = &source.pixels[static_cast<size_t>(sy * source.width)];
+    for (int x = 0; x < width; ++x) out[x] = row[columns[static_cast<size_t>(x)]];
+    previous = sy;
   }
 }
 

@@ -7,21 +7,31 @@
 // then. At level 1 the CPU meter works as on the PC: every write of palette
 // entry 0 is stamped with the beam line of that moment, and each line is painted
 // with the entry-0 colour that was in force when the beam drew it.
+//
+// A picture goes to the display only when it differs from the last one shown
+// (picture memory, palette, mode or the CPU meter's bands): a program waiting
+// for a key costs next to nothing. The optional CRT look (scan lines and a
+// slight glow) is drawn by the renderer over the sharp picture.
 #include <SDL.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <numbers>
 #include <thread>
 #include <vector>
 
 #include "host/options.hpp"
 #include "host/present.hpp"
+#include "host/recorder.hpp"
 
 namespace vrk {
 
@@ -45,14 +55,28 @@ constexpr int kLinesAfterPulse60 = kLines60 - 492;
 constexpr int kBusyPollsPerFrame = 64;
 constexpr int kDefaultWidth = 960;
 constexpr int kDefaultHeight = 720;
+// An integer multiple of the picture is used when it keeps at least this share
+// of the window's 4:3 area's width; below it nearest neighbour fills the area.
+constexpr double kIntegerScaleMinimumShare = 0.85;
+// The CRT look: scan lines darken the gap between picture rows to this share
+// of the light, and a blurred copy of the picture adds this much glow (of 255).
+constexpr double kScanLineGapLight = 0.7;
+constexpr int kGlowAlpha = 48;
+// Set in the environment, the host reports its retrace counts at the end.
+constexpr const char* kRetraceReportVariable = "VRK_RETRACE_REPORT";
 
 KeyText extended_key(int scan_code) { return KeyText{'\0', static_cast<char>(scan_code)}; }
 
 class WindowHost final : public Host {
  public:
-  explicit WindowHost(const HostOptions& options) : options_(options) {}
+  explicit WindowHost(const HostOptions& options) : options_(options), crt_(options.crt) {}
 
-  ~WindowHost() override { close_window(); }
+  ~WindowHost() override {
+    report_retraces();
+    close_window();
+  }
+
+  void start_recording() { recorder_ = start_recorder(options_.record, options_.program); }
 
   bool open() {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "0");  // Ctrl+C in the terminal arrives as SDL_QUIT
@@ -130,10 +154,17 @@ class WindowHost final : public Host {
     return ((local.tm_hour * 60LL + local.tm_min) * 60 + local.tm_sec) * 100 + now.tv_nsec / 10000000;
   }
 
-  // The demo's window closes while the started program shows its own.
+  // The demo's window closes while the started program shows its own. When
+  // this run records, the started program's frames go on in the same video.
   int run_program(const std::string& path) override {
     close_window();
-    return run_child_program(path, options_);
+    HostOptions child = options_;
+    child.crt = crt_;
+    if (recorder_) {
+      child.record.pipe = recorder_->pipe_descriptor();
+      child.record.start_time = recorder_->time_units();
+    }
+    return run_child_program(path, child);
   }
 
  private:
@@ -143,6 +174,10 @@ class WindowHost final : public Host {
   };
 
   void close_window() {
+    if (glow_texture_) SDL_DestroyTexture(glow_texture_);
+    if (scan_line_texture_) SDL_DestroyTexture(scan_line_texture_);
+    glow_texture_ = nullptr;
+    scan_line_texture_ = nullptr;
     if (texture_) SDL_DestroyTexture(texture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
@@ -153,13 +188,40 @@ class WindowHost final : public Host {
   }
 
   void anchor_schedule() {
+    count_retraces();
+    schedule_running_ = true;
     scheduled_mode_ = screen_ ? screen_->mode : 13;
     const int lines = scheduled_mode_ == 12 ? kLines60 : kLines70;
     period_ = lines * kLineSeconds;
     anchor_ = Clock::now();
     presented_pulse_ = 0;
+    counted_pulse_ = 0;
+    counted_seconds_ = 0;
     colour0_changes_.clear();
     colour0_at_retrace_ = screen_ ? colour0() : 0;
+  }
+
+  // Adds the retraces of the schedule so far to the counts of its rate.
+  void count_retraces() {
+    if (!schedule_running_) return;
+    const double seconds = seconds_since_anchor(Clock::now());
+    const long pulses = static_cast<long>(std::floor(seconds / period_));
+    const int rate = scheduled_mode_ == 12 ? 1 : 0;
+    retraces_[rate] += pulses - counted_pulse_;
+    retrace_seconds_[rate] += seconds - counted_seconds_;
+    counted_pulse_ = pulses;
+    counted_seconds_ = seconds;
+  }
+
+  void report_retraces() {
+    if (!std::getenv(kRetraceReportVariable)) return;
+    count_retraces();
+    const char* names[2] = {"70.086 Hz (modes 0, 13)", "59.940 Hz (mode 12)"};
+    for (int rate = 0; rate < 2; ++rate) {
+      if (retrace_seconds_[rate] <= 0) continue;
+      std::fprintf(stderr, "%s: retraces at %s: %ld in %.3f s, %.3f a second\n", options_.program.c_str(), names[rate],
+                   retraces_[rate], retrace_seconds_[rate], retraces_[rate] / retrace_seconds_[rate]);
+    }
   }
 
   Clock::time_point pulse_start(long pulse) const {
@@ -200,7 +262,7 @@ class WindowHost final : public Host {
         break;
       case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
-          present(presented_pulse_);
+          show_picture();
         break;
       default:
         break;
@@ -216,6 +278,11 @@ class WindowHost final : public Host {
     }
     if (key.sym == SDLK_F12) {
       screenshot();
+      return;
+    }
+    if (key.sym == SDLK_F9) {
+      crt_ = !crt_;
+      show_picture();
       return;
     }
     if ((key.mod & KMOD_CTRL) && key.sym == SDLK_c) throw ProgramEnd{0};
@@ -270,72 +337,163 @@ class WindowHost final : public Host {
   }
 
   // Colour 0 on each picture row as the beam found it: the colour in force when
-  // the beam drew the row's first scan line.
-  void apply_cpu_meter(RgbImage& image) {
-    if (colour0_changes_.empty()) return;
+  // the beam drew the row's first scan line. Returns whether any row got a
+  // colour other than the one in force now.
+  bool apply_cpu_meter(RgbImage& image) {
+    if (colour0_changes_.empty()) return false;
     const uint32_t shown0 = colour0();
     const int scan_lines_per_row = image.height == 200 ? 2 : 1;
     size_t next = 0;
     uint32_t current = colour0_at_retrace_;
+    bool painted = false;
     for (int y = 0; y < image.height; ++y) {
       const double line = y * scan_lines_per_row;
       while (next < colour0_changes_.size() && colour0_changes_[next].line <= line)
         current = colour0_changes_[next++].rgb;
       if (current == shown0) continue;
+      painted = true;
       uint32_t* row = &image.pixels[static_cast<size_t>(y * image.width)];
       for (int x = 0; x < image.width; ++x)
         if (row[x] == shown0) row[x] = current;
     }
+    return painted;
   }
 
+  // The emulated picture memory of the current mode.
+  std::pair<const uint8_t*, size_t> picture_memory() const {
+    if (screen_->mode == 13) return {screen_->frame_buffer, 64000};
+    if (screen_->mode == 12) return {screen_->pixels_640x480, 640 * 480};
+    return {reinterpret_cast<const uint8_t*>(screen_->text_cells), kTextColumns * kTextRows * sizeof(uint16_t)};
+  }
+
+  // Whether the screen differs from what the last shown picture was made of.
+  bool screen_differs_from_shown() const {
+    const auto [memory, size] = picture_memory();
+    return shown_mode_ != screen_->mode || shown_scan_line_ != screen_->max_scan_line || shown_memory_.size() != size ||
+           std::memcmp(shown_memory_.data(), memory, size) != 0 ||
+           std::memcmp(shown_dac_.data(), screen_->dac, shown_dac_.size()) != 0;
+  }
+
+  void remember_shown_screen() {
+    const auto [memory, size] = picture_memory();
+    shown_mode_ = screen_->mode;
+    shown_scan_line_ = screen_->max_scan_line;
+    shown_memory_.assign(memory, memory + size);
+    std::memcpy(shown_dac_.data(), screen_->dac, shown_dac_.size());
+  }
+
+  // A retrace: the picture as it stands goes to the display (when it changed)
+  // and to the recording (every retrace of the schedule, repeating the picture
+  // still shown for the retraces the program let pass).
   void present(long pulse) {
+    const long previous = presented_pulse_;
     presented_pulse_ = pulse;
     empty_polls_ = 0;
-    if (!renderer_ || !screen_) return;
-    render_screen(*screen_, picture_);
-    if (screen_->mode == 13) apply_cpu_meter(picture_);
+    if (!screen_) return;
+    const bool sixty_hertz = scheduled_mode_ == 12;
+    if (recorder_)
+      for (long p = previous + 1; p < pulse; ++p) recorder_->retrace(picture_, sixty_hertz);
+    const bool metered = !colour0_changes_.empty() || meter_shown_;
+    if (metered || picture_.pixels.empty() || screen_differs_from_shown()) {
+      render_screen(*screen_, picture_);
+      meter_shown_ = screen_->mode == 13 && apply_cpu_meter(picture_);
+      remember_shown_screen();
+      upload_picture();
+      show_picture();
+    }
     colour0_changes_.clear();
     colour0_at_retrace_ = colour0();
+    if (recorder_) recorder_->retrace(picture_, sixty_hertz);
+  }
+
+  void upload_picture() {
+    if (!renderer_) return;
     if (!texture_ || texture_width_ != picture_.width || texture_height_ != picture_.height) {
       if (texture_) SDL_DestroyTexture(texture_);
+      if (glow_texture_) SDL_DestroyTexture(glow_texture_);
       texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, picture_.width,
                                    picture_.height);
+      SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
+      glow_texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, picture_.width,
+                                        picture_.height);
+      SDL_SetTextureScaleMode(glow_texture_, SDL_ScaleModeLinear);
+      SDL_SetTextureBlendMode(glow_texture_, SDL_BLENDMODE_ADD);
+      SDL_SetTextureAlphaMod(glow_texture_, kGlowAlpha);
       texture_width_ = picture_.width;
       texture_height_ = picture_.height;
     }
     SDL_UpdateTexture(texture_, nullptr, picture_.pixels.data(), picture_.width * 4);
+    if (crt_) SDL_UpdateTexture(glow_texture_, nullptr, picture_.pixels.data(), picture_.width * 4);
+    glow_current_ = crt_;
+  }
+
+  // Draws the last uploaded picture into the window and shows it.
+  void show_picture() {
+    if (!renderer_ || !texture_) return;
     int width = 0, height = 0;
     SDL_GetRendererOutputSize(renderer_, &width, &height);
     const SDL_Rect target = picture_area(width, height);
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
     SDL_RenderCopy(renderer_, texture_, nullptr, &target);
+    if (crt_) draw_crt_look(target);
     SDL_RenderPresent(renderer_);
   }
 
-  // The largest 4:3 area of the window. Where the window is large enough the
-  // picture takes whole multiples of its pixels (1600x1200 steps for 320x200,
-  // whose pixels are 1.2 times as tall as wide); otherwise nearest neighbour
-  // fills the 4:3 area.
+  // Scan lines: each picture row is brightest along its middle and darkest at
+  // its edges, a cosine across the row at the window's resolution. Glow: a
+  // smoothly scaled copy of the picture added faintly, so bright areas bleed
+  // a little into their neighbours.
+  void draw_crt_look(const SDL_Rect& target) {
+    if (!glow_current_) {
+      SDL_UpdateTexture(glow_texture_, nullptr, picture_.pixels.data(), picture_.width * 4);
+      glow_current_ = true;
+    }
+    SDL_RenderCopy(renderer_, glow_texture_, nullptr, &target);
+    if (!scan_line_texture_ || scan_line_height_ != target.h || scan_line_rows_ != picture_.height) {
+      if (scan_line_texture_) SDL_DestroyTexture(scan_line_texture_);
+      scan_line_texture_ =
+          SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STATIC, 4, std::max(target.h, 1));
+      SDL_SetTextureScaleMode(scan_line_texture_, SDL_ScaleModeNearest);
+      SDL_SetTextureBlendMode(scan_line_texture_, SDL_BLENDMODE_MOD);
+      std::vector<uint32_t> mask(static_cast<size_t>(4 * std::max(target.h, 1)));
+      for (int y = 0; y < target.h; ++y) {
+        const double phase = (y + 0.5) * picture_.height / target.h;
+        const double light =
+            kScanLineGapLight + (1 - kScanLineGapLight) * (0.5 + 0.5 * std::cos(2 * std::numbers::pi * phase));
+        const uint32_t level = static_cast<uint32_t>(std::lround(255 * light));
+        for (int x = 0; x < 4; ++x) mask[static_cast<size_t>(y * 4 + x)] = level << 16 | level << 8 | level;
+      }
+      SDL_UpdateTexture(scan_line_texture_, nullptr, mask.data(), 16);
+      scan_line_height_ = target.h;
+      scan_line_rows_ = picture_.height;
+    }
+    SDL_RenderCopy(renderer_, scan_line_texture_, nullptr, &target);
+  }
+
+  // The largest 4:3 area of the window. Where a whole multiple of the picture
+  // (steps of 1600x1200 for 320x200, whose pixels are 1.2 times as tall as
+  // wide; 640x480 for the other screens) keeps most of that area, the picture
+  // takes it; otherwise nearest neighbour fills the 4:3 area.
   SDL_Rect picture_area(int width, int height) const {
     int w = std::min(width, height * 4 / 3);
     int h = w * 3 / 4;
     const int step_w = picture_.width == 320 ? 1600 : 640;
     const int step_h = picture_.width == 320 ? 1200 : 480;
-    if (w >= step_w) {
-      const int k = std::min(w / step_w, h / step_h);
-      if (k >= 1) {
-        w = k * step_w;
-        h = k * step_h;
-      }
+    const int k = std::min(w / step_w, h / step_h);
+    if (k >= 1 && k * step_w >= kIntegerScaleMinimumShare * w) {
+      w = k * step_w;
+      h = k * step_h;
     }
     return SDL_Rect{(width - w) / 2, (height - h) / 2, w, h};
   }
 
+  // The picture as shown (with the CPU meter's bands) at 4:3, 1440x1080.
   void screenshot() {
     if (!screen_) return;
-    RgbImage native, scaled;
-    render_screen(*screen_, native);
+    RgbImage native = picture_;
+    if (native.pixels.empty()) render_screen(*screen_, native);
+    RgbImage scaled;
     scale_nearest(native, 1440, 1080, scaled);
     for (int n = 1; n < 100000; ++n) {
       char name[64];
@@ -352,9 +510,15 @@ class WindowHost final : public Host {
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
+  SDL_Texture* glow_texture_ = nullptr;
+  SDL_Texture* scan_line_texture_ = nullptr;
   int texture_width_ = 0;
   int texture_height_ = 0;
+  int scan_line_height_ = 0;
+  int scan_line_rows_ = 0;
   bool fullscreen_ = false;
+  bool crt_ = false;
+  bool glow_current_ = false;
   int scheduled_mode_ = 0;
   double period_ = kLines70 * kLineSeconds;
   Clock::time_point anchor_ = Clock::now();
@@ -362,13 +526,27 @@ class WindowHost final : public Host {
   int empty_polls_ = 0;
   std::vector<Colour0Change> colour0_changes_;
   uint32_t colour0_at_retrace_ = 0;
+  bool meter_shown_ = false;
   RgbImage picture_;
+  // What the shown picture was made of.
+  int shown_mode_ = -1;
+  int shown_scan_line_ = 0;
+  std::vector<uint8_t> shown_memory_;
+  std::array<uint8_t, 768> shown_dac_{};
+  // Retraces of the schedule so far, at 70 Hz [0] and 60 Hz [1], for the report.
+  long retraces_[2] = {0, 0};
+  double retrace_seconds_[2] = {0, 0};
+  bool schedule_running_ = false;
+  long counted_pulse_ = 0;
+  double counted_seconds_ = 0;
+  std::unique_ptr<Recorder> recorder_;
 };
 
 }  // namespace
 
 std::unique_ptr<Host> make_window_host(const HostOptions& options) {
   auto host = std::make_unique<WindowHost>(options);
+  host->start_recording();
   if (!host->open()) {
     std::fprintf(stderr, "%s: cannot open a window: %s\n", options.program.c_str(), SDL_GetError());
     return nullptr;
