@@ -32,6 +32,7 @@
 #include <unordered_map>
 
 #include "host/options.hpp"
+#include "host/recorder.hpp"
 
 namespace vrk {
 
@@ -640,8 +641,10 @@ class TerminalHost final : public Host {
 
   ~TerminalHost() override { restore_terminal(); }
 
+  // With --record, every retrace also goes into the video.
+  void start_recording() { recorder_ = start_recorder(options_.record, options_.program); }
+
   bool open() {
-    if (!::isatty(state.input) || !::isatty(state.output)) return false;
     if (state.wake[0] < 0 && ::pipe2(state.wake, O_NONBLOCK | O_CLOEXEC) != 0) return false;
     install_handlers();
     if (!enter_terminal()) return false;
@@ -713,6 +716,10 @@ class TerminalHost final : public Host {
   int run_program(const std::string& path) override {
     HostOptions child = options_;
     child.terminal = true;
+    if (recorder_) {
+      child.record.pipe = recorder_->pipe_descriptor();
+      child.record.start_time = recorder_->time_units();
+    }
     restore_terminal();
     const int code = run_child_program(path, child);
     take_terminal_back();
@@ -774,8 +781,16 @@ class TerminalHost final : public Host {
   }
 
   // The schedule has reached `pulse`: the picture is drawn if the last drawing
-  // is old enough.
+  // is old enough. A recording gets every retrace, repeating the picture for
+  // the retraces the program let pass.
   void reach_pulse(long pulse) {
+    if (recorder_) {
+      const bool sixty_hertz = schedule_.mode() == 12;
+      if (!recorded_.pixels.empty())
+        for (long p = seen_pulse_ + 1; p < pulse; ++p) recorder_->retrace(recorded_, sixty_hertz);
+      render_screen(*screen_, recorded_);
+      recorder_->retrace(recorded_, sixty_hertz);
+    }
     seen_pulse_ = pulse;
     empty_polls_ = 0;
     const double rate = schedule_.mode() == 12 ? kRetraceHz60 : kRetraceHz70;
@@ -816,12 +831,16 @@ class TerminalHost final : public Host {
   terminal::Grid shown_;
   terminal::Grid next_;
   std::string output_;
+  std::unique_ptr<Recorder> recorder_;
+  RgbImage recorded_;
 };
 
 }  // namespace
 
 std::unique_ptr<Host> make_terminal_host(const HostOptions& options) {
+  if (!::isatty(state.input) || !::isatty(state.output)) return nullptr;
   auto host = std::make_unique<TerminalHost>(options);
+  host->start_recording();  // before the terminal is taken, so that its complaints show plainly
   if (!host->open()) return nullptr;
   return host;
 }
