@@ -762,8 +762,12 @@ class TerminalHost final : public Host {
   }
 
   void read_input() {
+    if (state.continued) take_terminal_back();
+    // Reads only what is there: after a stop the terminal may be back in its
+    // own mode, where a read would wait for a whole line.
     char buffer[256];
-    for (;;) {
+    pollfd input{state.input, POLLIN, 0};
+    while (state.active && ::poll(&input, 1, 0) > 0 && (input.revents & POLLIN)) {
       const ssize_t n = ::read(state.input, buffer, sizeof buffer);
       if (n <= 0) break;
       decoder_.feed(std::string_view(buffer, static_cast<size_t>(n)), Clock::now());
@@ -773,7 +777,6 @@ class TerminalHost final : public Host {
     decoder_.settle(Clock::now());
     for (KeyText& key : decoder_.take_keys()) keys_->push(key);  // a full buffer loses the key, as on the PC
     if (decoder_.interrupted()) throw ProgramEnd{kInterruptedStatus};
-    if (state.continued) take_terminal_back();
     if (state.resized) {
       state.resized = 0;
       measure_terminal();
