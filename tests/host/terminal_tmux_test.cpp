@@ -1,10 +1,12 @@
 // The terminal host on a real terminal: vrkdemo with no display, run in a tmux
 // pane whose contents the test reads back with capture-pane.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -77,6 +79,22 @@ class TmuxShow {
     return wait_for([&] { return pane_text().find(text) != std::string::npos; }, seconds);
   }
 
+  // The process of vrkdemo (the script's child).
+  pid_t program() const {
+    const std::string pane = tmux("display-message -p '#{pane_pid}'");
+    return static_cast<pid_t>(std::atol(command_output("pgrep -P " + pane).c_str()));
+  }
+
+  // After the program has ended with `status`: the stty settings are those of
+  // before, the alternate screen is left, the cursor shown and autowrap on.
+  void expect_restored(const std::string& status) const {
+    ASSERT_TRUE(wait_for([&] { return !file("status").empty(); })) << pane_text();
+    EXPECT_EQ(file("status"), status + "\n");
+    EXPECT_FALSE(file("before").empty());
+    EXPECT_EQ(file("after"), file("before")) << "stty settings differ after the run";
+    EXPECT_EQ(tmux("display-message -p '#{alternate_on},#{cursor_flag},#{wrap_flag}'"), "0,1,1\n");
+  }
+
  private:
   std::string directory_;
   std::string tmux_;
@@ -107,13 +125,32 @@ TEST(TerminalInTmux, ShowRunsWithoutDisplayAndCtrlCRestoresTheTerminal) {
   EXPECT_EQ(show.tmux("display-message -p '#{alternate_on}'"), "1\n");
 
   show.type("C-c");
-  ASSERT_TRUE(TmuxShow::wait_for([&] { return !show.file("status").empty(); })) << show.pane_text();
-  EXPECT_EQ(show.file("status"), "130\n");
-  EXPECT_FALSE(show.file("before").empty());
-  EXPECT_EQ(show.file("after"), show.file("before")) << "stty settings differ after the run";
-  EXPECT_EQ(show.tmux("display-message -p '#{alternate_on},#{cursor_flag}'"), "0,1\n")
-      << "the alternate screen is left and the cursor shown";
+  show.expect_restored("130");
   EXPECT_EQ(show.pane_text().find("\u2580"), std::string::npos);
+}
+
+TEST(TerminalInTmux, TheProgramsEndAndATerminationRestoreTheTerminalToo) {
+  if (tmux_missing()) GTEST_SKIP() << "tmux is not installed (scripts/setup installs it)";
+  {
+    TmuxShow show(100, 30);
+    ASSERT_TRUE(show.wait_for_text("I am crazy! :)")) << show.started() << show.pane_text();
+    show.type("Enter");
+    ASSERT_TRUE(show.wait_for_text("Choose your Destiny!?")) << show.pane_text();
+    show.type("5 Enter");
+    ASSERT_TRUE(TmuxShow::wait_for([&] { return show.pane_text().find("Destiny!?") == std::string::npos; }));
+    show.type("Escape");
+    ASSERT_TRUE(show.wait_for_text("1. Run the Note!")) << show.pane_text();
+    show.type("0 Enter");
+    show.expect_restored("0");
+  }
+  {
+    TmuxShow show(100, 30);
+    ASSERT_TRUE(show.wait_for_text("I am crazy! :)")) << show.started() << show.pane_text();
+    const pid_t program = show.program();
+    ASSERT_GT(program, 0);
+    kill(program, SIGTERM);
+    show.expect_restored("143");  // as a shell reports a SIGTERM
+  }
 }
 
 TEST(TerminalInTmux, AboutScreenReadsInEightyColumnsAndRefitsOnResize) {
@@ -131,8 +168,7 @@ TEST(TerminalInTmux, AboutScreenReadsInEightyColumnsAndRefitsOnResize) {
   ASSERT_TRUE(show.wait_for_text("          I am crazy! :)")) << show.pane_text();
 
   show.type("C-c");
-  ASSERT_TRUE(TmuxShow::wait_for([&] { return !show.file("status").empty(); })) << show.pane_text();
-  EXPECT_EQ(show.file("after"), show.file("before"));
+  show.expect_restored("130");
 }
 
 }  // namespace
