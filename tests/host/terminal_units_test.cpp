@@ -294,5 +294,20 @@ TEST(TerminalOutput, OnlyChangedCellsAreWritten) {
   EXPECT_EQ(out, "\x1b[11;21H\x1b[38;2;255;128;0;48;2;0;0;1m\xe2\x96\x80\xe2\x96\x80\x1b[3C ");
 }
 
+// Where neither a display nor a terminal is (a CI job, a cron job), the run
+// stops at once and says so instead of drawing into a pipe.
+TEST(TerminalChoice, WithoutDisplayOrTerminalTheRunStopsWithAClearMessage) {
+  const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY " + std::string(VRK_BINARY_DIR) +
+                              "/vrkdemo < /dev/null 2>&1 > /dev/null; echo status=$?";
+  std::string output;
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  char buffer[1024];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
+  pclose(pipe);
+  EXPECT_NE(output.find("no terminal to draw in; run with --headless"), std::string::npos) << output;
+  EXPECT_NE(output.find("status=2"), std::string::npos) << output;
+}
+
 }  // namespace
 }  // namespace vrk
