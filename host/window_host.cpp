@@ -117,8 +117,12 @@ class WindowHost final : public Host {
     if (since - pulse * period_ > kRetracePulseSeconds) ++pulse;
     const auto pulse_end = anchor_ + std::chrono::duration_cast<Clock::duration>(
                                          std::chrono::duration<double>(pulse * period_ + kRetracePulseSeconds));
+    // The program draws nothing while it waits, so the picture of that retrace
+    // is already final: it is shown now, and the time the display takes comes
+    // out of the wait instead of the program's next frame (which the CPU meter
+    // would otherwise paint as the program's own).
+    if (pulse > presented_pulse_) present(pulse);
     std::this_thread::sleep_until(pulse_end);
-    present(pulse);
     pump_events();
   }
 
