@@ -1,0 +1,513 @@
+#include "tools/note/note_document.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <queue>
+#include <sstream>
+
+#include "common/machine.hpp"
+#include "common/numbers.hpp"
+#include "common/text_glyphs.hpp"
+
+namespace vrk::note_document {
+
+namespace {
+
+// Font codes 63..94, in order; codes 1..62 are the letters and digits.
+constexpr std::string_view kPunctuation = ".,:;!?'\"-()/+=*&%#@<>_[]$~^|{}`\\";
+
+constexpr const char* kBandNames[] = {"grey", "red", "green", "blue", "yellow", "magenta", "cyan"};
+
+// Where a message points: "path:line: section 2 (History), page 4, row 3: ".
+std::string place(const std::string& path, int line, const DocumentShape& shape, int section, int page, int row) {
+  std::ostringstream out;
+  out << path;
+  if (line > 0) out << ':' << line;
+  out << ": ";
+  if (section == kMenuSection) {
+    out << "menu page";
+  } else {
+    out << "section " << section;
+    for (const SectionShape& s : shape.sections_in_file)
+      if (s.number == section) out << " (" << s.name << ')';
+    if (page > 0) out << ", page " << page;
+  }
+  if (row > 0) out << ", row " << row;
+  out << ": ";
+  return out.str();
+}
+
+const SectionShape* find_section(const DocumentShape& shape, int section) {
+  for (const SectionShape& s : shape.sections_in_file)
+    if (s.number == section) return &s;
+  return nullptr;
+}
+
+// Decodes one UTF-8 character starting at text[at] for a message, and how many
+// bytes it takes.
+std::string describe_character(const std::string& text, size_t at, size_t& length) {
+  const auto lead = static_cast<unsigned char>(text[at]);
+  length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+  length = std::min(length, text.size() - at);
+  std::ostringstream out;
+  if (lead < 0x80) {
+    if (lead == '\t')
+      out << "a tab";
+    else if (lead < 0x20 || lead == 0x7F)
+      out << "control character " << int{lead};
+    else
+      out << '\'' << text[at] << '\'';
+    return out.str();
+  }
+  uint32_t code_point = length == 1 ? lead : lead & (0x3F >> (length - 1));
+  for (size_t i = 1; i < length; ++i)
+    code_point = (code_point << 6) | (static_cast<unsigned char>(text[at + i]) & 0x3F);
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "U+%04X", code_point);
+  out << '\'' << text.substr(at, length) << "' (" << hex << ')';
+  return out.str();
+}
+
+// Characters of a row: one per byte for ASCII, one per UTF-8 sequence otherwise.
+int character_count(const std::string& text) {
+  int count = 0;
+  for (unsigned char c : text)
+    if ((c & 0xC0) != 0x80) ++count;
+  return count;
+}
+
+}  // namespace
+
+const DocumentShape& reader_shape() {
+  static const DocumentShape shape = [] {
+    DocumentShape s;
+    s.menu_slots = 36;
+    s.menu_bands = {1, 0, 4, 2, 3, 6, 0, 0, 0, 2};
+    s.sections_in_file = {
+        {1, "Help", 7, 233, 238},       {2, "History", 66, 1990, 1878}, {4, "Greets", 426, 12573, 17134},
+        {3, "Tech", 246, 7480, 115333}, {5, "Other", 248, -1, 172259},
+    };
+    return s;
+  }();
+  return shape;
+}
+
+int glyph_code(char character) {
+  if (character == ' ') return 0;
+  if (character >= 'A' && character <= 'Z') return 1 + (character - 'A');
+  if (character >= 'a' && character <= 'z') return 27 + (character - 'a');
+  if (character >= '1' && character <= '9') return 53 + (character - '1');
+  if (character == '0') return 62;
+  const size_t at = kPunctuation.find(character);
+  return at == std::string_view::npos ? -1 : 63 + static_cast<int>(at);
+}
+
+char glyph_character(int code) {
+  if (code >= 1 && code <= 26) return static_cast<char>('A' + code - 1);
+  if (code >= 27 && code <= 52) return static_cast<char>('a' + code - 27);
+  if (code >= 53 && code <= 61) return static_cast<char>('1' + code - 53);
+  if (code == 62) return '0';
+  if (code >= 63 && code < 63 + static_cast<int>(kPunctuation.size())) return kPunctuation[code - 63];
+  return 0;
+}
+
+SourceSection parse_source(const SourceFile& source, const DocumentShape& shape, std::vector<std::string>& errors) {
+  SourceSection parsed;
+  parsed.section = source.section;
+  parsed.path = source.path;
+  const int section = source.section;
+  auto page_number = [&] { return static_cast<int>(parsed.pages.size()); };
+  // Checks a finished page as a whole: its slots.
+  auto close_page = [&] {
+    if (parsed.pages.empty()) return;
+    const SourcePage& page = parsed.pages.back();
+    const int used = encode_page(page).used_slots;
+    if (used > kMaxSlots)
+      errors.push_back(place(source.path, page.line, shape, section, page_number(), 0) + "page needs " +
+                       std::to_string(used) + " glyph slots (1 + " + std::to_string(used - 1) +
+                       " distinct characters); at most " + std::to_string(kMaxSlots) + " fit");
+  };
+
+  std::istringstream in(source.text);
+  std::string line;
+  int line_number = 0;
+  bool reported_extra_rows = false;
+  while (std::getline(in, line)) {
+    ++line_number;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.find_first_not_of(" \t") == std::string::npos) continue;  // blank lines separate pages
+    if (line[0] == '#') continue;
+    if (line.rfind("===", 0) == 0) {
+      close_page();
+      SourcePage page;
+      page.line = line_number;
+      page.title =
+          line.substr(line.find_first_not_of('=') == std::string::npos ? line.size() : line.find_first_not_of('='));
+      parsed.pages.push_back(page);
+      reported_extra_rows = false;
+      continue;
+    }
+    if (parsed.pages.empty()) {
+      errors.push_back(place(source.path, line_number, shape, section, 0, 0) +
+                       "text before the first page (a page begins with a line \"===\")");
+      continue;
+    }
+    SourcePage& page = parsed.pages.back();
+    const int row = static_cast<int>(page.rows.size()) + 1;
+    const std::string where = place(source.path, line_number, shape, section, page_number(), row);
+    if (line.size() < 2 || line[1] != '|' || line[0] < '0' || line[0] > '9') {
+      errors.push_back(where + "expected a row written \"B|text\", B being the colour band 0..6");
+      continue;
+    }
+    SourceRow source_row;
+    source_row.line = line_number;
+    source_row.band = line[0] - '0';
+    source_row.text = line.substr(2);
+    while (!source_row.text.empty() && source_row.text.back() == ' ') source_row.text.pop_back();
+    if (row > kRows) {
+      if (!reported_extra_rows) errors.push_back(where + "a page has at most " + std::to_string(kRows) + " rows");
+      reported_extra_rows = true;
+      continue;
+    }
+    if (source_row.band > kMaxBand)
+      errors.push_back(where + "colour band " + std::to_string(source_row.band) + " does not exist (0..6: 0 grey, " +
+                       "1 red, 2 green, 3 blue, 4 yellow, 5 magenta, 6 cyan)");
+    if (section == kMenuSection && source_row.band != shape.menu_bands[row - 1])
+      errors.push_back(where + "the reader shows this menu row in band " + std::to_string(shape.menu_bands[row - 1]) +
+                       " (" + kBandNames[shape.menu_bands[row - 1]] + "); write it as \"" +
+                       std::to_string(shape.menu_bands[row - 1]) + "|\"");
+    const int length = character_count(source_row.text);
+    if (length > kRowCells) {
+      std::string fitting;
+      for (size_t at = 0, count = 0; at < source_row.text.size() && count < kRowCells; ++count) {
+        size_t bytes = 1;
+        describe_character(source_row.text, at, bytes);
+        fitting += source_row.text.substr(at, bytes);
+        at += bytes;
+      }
+      errors.push_back(where + "row is " + std::to_string(length) + " characters long; at most " +
+                       std::to_string(kRowCells) + " fit (\"" + fitting + "\" fits)");
+    }
+    for (size_t at = 0, column = 1; at < source_row.text.size(); ++column) {
+      size_t bytes = 1;
+      const std::string described = describe_character(source_row.text, at, bytes);
+      if (bytes > 1 || glyph_code(source_row.text[at]) < 0)
+        errors.push_back(where + "the font has no glyph for " + described + " (column " + std::to_string(column) + ")");
+      at += bytes;
+    }
+    page.rows.push_back(source_row);
+  }
+  close_page();
+
+  const int expected =
+      section == kMenuSection ? 1 : (find_section(shape, section) ? find_section(shape, section)->page_count : 0);
+  const int pages = page_number();
+  if (pages != expected) {
+    std::string message = place(source.path, 0, shape, section, 0, 0) + "has " + std::to_string(pages) +
+                          (pages == 1 ? " page" : " pages") + "; it must have exactly " + std::to_string(expected);
+    if (pages < expected)
+      message += " (" + std::to_string(expected - pages) + " missing)";
+    else
+      message += " (" + std::to_string(pages - expected) + " too many)";
+    errors.push_back(message);
+  }
+  return parsed;
+}
+
+EncodedPage encode_page(const SourcePage& page) {
+  EncodedPage encoded;
+  encoded.slot_codes.push_back(0);  // slot 1: the blank glyph
+  std::map<int, int> slot_of_code;
+  for (int r = 0; r < kRows; ++r) {
+    if (r >= static_cast<int>(page.rows.size())) {
+      for (int i = 0; i < kRowCells; ++i) encoded.cells[r * kRowCells + i] = kBlankCell;
+      continue;
+    }
+    const SourceRow& row = page.rows[r];
+    encoded.bands[r] = static_cast<uint8_t>(std::clamp(row.band, 0, kMaxBand));
+    for (int i = 0; i < kRowCells; ++i) {
+      const int code = i < static_cast<int>(row.text.size()) ? glyph_code(row.text[i]) : 0;
+      if (code <= 0) {
+        encoded.cells[r * kRowCells + i] = kBlankCell;
+        continue;
+      }
+      auto [slot, added] = slot_of_code.try_emplace(code, static_cast<int>(encoded.slot_codes.size()) + 1);
+      if (added) encoded.slot_codes.push_back(static_cast<uint8_t>(code));
+      // Pages over kMaxSlots are refused; their cells are only ever counted.
+      encoded.cells[r * kRowCells + i] = static_cast<uint8_t>(std::min(slot->second, 255));
+    }
+  }
+  encoded.used_slots = static_cast<int>(encoded.slot_codes.size());
+  return encoded;
+}
+
+int count_words(const SourcePage& page) {
+  int words = 0;
+  for (const SourceRow& row : page.rows) {
+    std::istringstream in(row.text);
+    std::string word;
+    while (in >> word)
+      if (std::any_of(word.begin(), word.end(), [](unsigned char c) { return std::isalnum(c); })) ++words;
+  }
+  return words;
+}
+
+bool spread_padding(const std::vector<int>& used, int pad, std::vector<int>& padded) {
+  padded = used;
+  // Smallest slot count first, then the earliest page.
+  using Entry = std::pair<int, size_t>;
+  std::priority_queue<Entry, std::vector<Entry>, std::greater<>> fewest;
+  for (size_t i = 0; i < used.size(); ++i) fewest.push({used[i], i});
+  for (; pad > 0; --pad) {
+    if (fewest.empty() || fewest.top().first >= kMaxSlots) return false;
+    auto [slots, page] = fewest.top();
+    fewest.pop();
+    padded[page] = slots + 1;
+    fewest.push({slots + 1, page});
+  }
+  return true;
+}
+
+bool compile_document(const std::vector<SourceFile>& sources, const DocumentShape& shape, CompiledDocument& compiled,
+                      std::vector<std::string>& errors) {
+  const size_t errors_before = errors.size();
+  std::map<int, SourceSection> parsed;
+  for (const SourceFile& source : sources) parsed[source.section] = parse_source(source, shape, errors);
+
+  auto append_record = [](std::vector<uint8_t>& out, const EncodedPage& page, int slots) {
+    out.push_back(static_cast<uint8_t>(slots));
+    out.insert(out.end(), page.slot_codes.begin(), page.slot_codes.end());
+    out.insert(out.end(), static_cast<size_t>(slots) - page.slot_codes.size(), uint8_t{0});
+    out.insert(out.end(), page.cells.begin(), page.cells.end());
+  };
+  auto figures_of = [](const SourceSection& section, const std::vector<EncodedPage>& pages, const std::string& name) {
+    SectionFigures figures;
+    figures.section = section.section;
+    figures.name = name;
+    figures.pages = static_cast<int>(pages.size());
+    for (const SourcePage& page : section.pages) figures.words += count_words(page);
+    for (const EncodedPage& page : pages) figures.slots_needed += page.used_slots;
+    return figures;
+  };
+
+  CompiledDocument out;
+  std::map<int, std::vector<EncodedPage>> encoded_sections;
+
+  // The menu record: padded to exactly menu_slots.
+  if (!parsed.count(kMenuSection)) {
+    errors.push_back("menu page: no source file (its source is named 0-*.txt)");
+  } else if (!parsed[kMenuSection].pages.empty()) {
+    EncodedPage menu = encode_page(parsed[kMenuSection].pages[0]);
+    menu.bands = shape.menu_bands;
+    SectionFigures figures = figures_of(parsed[kMenuSection], {menu}, "Menu");
+    if (menu.used_slots > shape.menu_slots)
+      errors.push_back(place(parsed[kMenuSection].path, 0, shape, kMenuSection, 0, 0) + "needs " +
+                       std::to_string(menu.used_slots) + " glyph slots, " +
+                       std::to_string(menu.used_slots - shape.menu_slots) + " over its " +
+                       std::to_string(shape.menu_slots) + " (trim distinct characters)");
+    else
+      figures.pad_slots = shape.menu_slots - menu.used_slots;
+    append_record(out.document, menu, std::max(shape.menu_slots, menu.used_slots));
+    out.figures.push_back(figures);
+  }
+
+  for (const SectionShape& section_shape : shape.sections_in_file) {
+    const int number = section_shape.number;
+    if (!parsed.count(number)) {
+      errors.push_back("section " + std::to_string(number) + " (" + section_shape.name +
+                       "): no source file (its source is named " + std::to_string(number) + "-*.txt)");
+      continue;
+    }
+    const SourceSection& section = parsed[number];
+    std::vector<EncodedPage>& pages = encoded_sections[number];
+    std::vector<int> used;
+    for (const SourcePage& page : section.pages) {
+      pages.push_back(encode_page(page));
+      used.push_back(pages.back().used_slots);
+    }
+    SectionFigures figures = figures_of(section, pages, section_shape.name);
+    std::vector<int> slots = used;
+    const std::string where = place(section.path, 0, shape, number, 0, 0);
+    if (section_shape.slot_budget >= 0) {
+      const int over = figures.slots_needed - section_shape.slot_budget;
+      if (over > 0) {
+        // Name the fullest pages, where trimming helps most.
+        std::vector<size_t> order(used.size());
+        for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return used[a] > used[b]; });
+        std::string fullest;
+        for (size_t i = 0; i < std::min<size_t>(5, order.size()); ++i)
+          fullest += (i ? ", " : "") + std::to_string(order[i] + 1) + " (" + std::to_string(used[order[i]]) + ")";
+        errors.push_back(where + "needs " + std::to_string(figures.slots_needed) + " glyph slots, " +
+                         std::to_string(over) + " over its budget of " + std::to_string(section_shape.slot_budget) +
+                         "; trim its pages by " + std::to_string(over) +
+                         " slots (a page takes 1 slot plus 1 per distinct character; fullest pages: " + fullest + ")");
+      } else if (!spread_padding(used, -over, slots)) {
+        errors.push_back(where + "needs only " + std::to_string(figures.slots_needed) +
+                         " glyph slots; its pages cannot be padded to its budget of " +
+                         std::to_string(section_shape.slot_budget) + " within " + std::to_string(kMaxSlots) +
+                         " slots a page");
+      } else {
+        figures.pad_slots = -over;
+      }
+    }
+    const long position = static_cast<long>(out.document.size()) + 1;
+    if (errors.size() == errors_before && position != section_shape.first_position)
+      errors.push_back(where + "would begin at position " + std::to_string(position) + ", not at " +
+                       std::to_string(section_shape.first_position));
+    for (size_t p = 0; p < pages.size(); ++p) append_record(out.document, pages[p], std::max(slots[p], used[p]));
+    out.figures.push_back(figures);
+  }
+
+  // Row colours in section number order.
+  std::vector<int> numbers;
+  for (const SectionShape& s : shape.sections_in_file) numbers.push_back(s.number);
+  std::sort(numbers.begin(), numbers.end());
+  for (int number : numbers)
+    for (const EncodedPage& page : encoded_sections[number])
+      out.colours.insert(out.colours.end(), page.bands.begin(), page.bands.end());
+  std::sort(out.figures.begin(), out.figures.end(),
+            [](const SectionFigures& a, const SectionFigures& b) { return a.section < b.section; });
+
+  if (errors.size() != errors_before) return false;
+  compiled = std::move(out);
+  return true;
+}
+
+std::vector<SourceFile> read_source_folder(const std::string& folder, const DocumentShape& shape,
+                                           std::vector<std::string>& errors) {
+  namespace fs = std::filesystem;
+  std::vector<int> sections = {kMenuSection};
+  for (const SectionShape& s : shape.sections_in_file) sections.push_back(s.number);
+  std::map<int, std::vector<fs::path>> found;
+  std::error_code error;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() > 6 && name[1] == '-' && name[0] >= '0' && name[0] <= '9' && name.ends_with(".txt"))
+      found[name[0] - '0'].push_back(entry.path());
+  }
+  if (error) errors.push_back(folder + ": " + error.message());
+  std::vector<SourceFile> sources;
+  for (int section : sections) {
+    const std::string label = section == kMenuSection ? "menu page"
+                                                      : "section " + std::to_string(section) + " (" +
+                                                            find_section(shape, section)->name + ")";
+    auto it = found.find(section);
+    if (it == found.end()) continue;  // compile_document reports it
+    if (it->second.size() > 1) {
+      std::sort(it->second.begin(), it->second.end());
+      errors.push_back(label + ": more than one source file " + std::to_string(section) + "-*.txt in " + folder);
+      continue;
+    }
+    std::ifstream in(it->second[0], std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    sources.push_back({it->second[0].string(), section, text.str()});
+  }
+  return sources;
+}
+
+Font load_font(const std::string& path) {
+  Font font;
+  font.pixels.assign(256 * 256, 0);
+  std::ifstream in(path, std::ios::binary);
+  if (in) {
+    // A short file reads as zeros beyond its end, as in the readers.
+    in.read(reinterpret_cast<char*>(font.pixels.data()), static_cast<std::streamsize>(font.pixels.size()));
+    font.from_font_file = true;
+    return font;
+  }
+  for (int code = 0; code < 256; ++code) {
+    const char character = glyph_character(code);
+    if (!character) continue;
+    const uint8_t* rows = &kGlyphs8x16[static_cast<size_t>(static_cast<unsigned char>(character)) * 16];
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 16; ++x)
+        if ((rows[y] >> (7 - x / 2)) & 1) font.pixels[static_cast<size_t>(code * 256 + y * 16 + x)] = 15;
+  }
+  return font;
+}
+
+std::array<uint8_t, 768> reader_palette() {
+  std::array<uint8_t, 768> palette = default_vga_palette();
+  // Band b's ramp: entry 16b + i at (i - 16) x 4.2, stored in 16 bits, of which
+  // the DAC keeps the low 6 bits: 1, 5, 9 ... 60 and then 0 for i = 16.
+  constexpr int kBandComponents[7][3] = {{1, 1, 1}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 0}, {1, 0, 1}, {0, 1, 1}};
+  for (int band = 0; band <= kMaxBand; ++band) {
+    for (int i = 1; i <= 16; ++i) {
+      const int level = round16((i - 16) * 4.2) & 63;
+      for (int c = 0; c < 3; ++c)
+        palette[static_cast<size_t>((16 * band + i) * 3 + c)] = static_cast<uint8_t>(kBandComponents[band][c] * level);
+    }
+  }
+  for (int i = 1; i <= 80; ++i) {
+    const size_t entry = static_cast<size_t>(127 + i) * 3;
+    palette[entry] = 63;
+    palette[entry + 1] = static_cast<uint8_t>(round16(i / 1.3) & 63);
+    palette[entry + 2] = 0;
+  }
+  palette[220 * 3] = palette[220 * 3 + 1] = palette[220 * 3 + 2] = 63;
+  return palette;
+}
+
+std::vector<uint8_t> render_page_screen(const EncodedPage& page, const Font& font, int page_number, int page_count) {
+  std::vector<uint8_t> screen(kScreenWidth * kScreenHeight, 0);
+  auto plot = [&](int x, int y, int colour) {
+    if (x >= 0 && x < kScreenWidth && y >= 0 && y < kScreenHeight)
+      screen[static_cast<size_t>(y * kScreenWidth + x)] = static_cast<uint8_t>(colour & 255);
+  };
+  auto glyph_pixel = [&](int code, int y, int x) {
+    return int{font.pixels[static_cast<size_t>(code * 256 + y * 16 + x)]};
+  };
+
+  // The rows at rest, x0 = 0: cell i covers columns 16(i-1)+1 .. 16i, so the
+  // last column of cell 20 falls off the screen and column 0 stays black. A
+  // cell value 0 shows slot 1, as 1 does.
+  for (int r = 0; r < kRows; ++r) {
+    for (int i = 0; i < kRowCells; ++i) {
+      const int value = std::max(int{page.cells[r * kRowCells + i]}, 1);
+      const int code = value <= static_cast<int>(page.slot_codes.size()) ? page.slot_codes[value - 1] : 0;
+      for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) plot(16 * i + x + 1, 16 * r + y, glyph_pixel(code, y, x) + 16 * page.bands[r]);
+    }
+  }
+
+  // The frame: a white outline with a black one inside it.
+  auto outline = [&](int x1, int y1, int x2, int y2, int colour) {
+    for (int x = x1; x <= x2; ++x) plot(x, y1, colour), plot(x, y2, colour);
+    for (int y = y1; y <= y2; ++y) plot(x1, y, colour), plot(x2, y, colour);
+  };
+  outline(80, 173, 240, 182, 15);
+  outline(81, 174, 239, 181, 0);
+  if (page_count <= 0) return screen;
+
+  // The bar at the page's share of the section, one column per step in the
+  // red-to-yellow entries 128 + column / 2.
+  const float share = store_float(1.0 - static_cast<double>(page_count - page_number) / page_count);
+  const int bar_target = round16(share * 157.0);
+  for (int column = 0; column < bar_target; ++column)
+    for (int y = 175; y <= 180; ++y) plot(82 + column, y, column / 2 + 128);
+
+  // The number boxes at rest (rows 163..194), digits in box rows 9..24: the
+  // page number in the red band, the page count in the yellow band.
+  auto draw_box = [&](int left, int base, int value) {
+    const int digits[3] = {value / 100 % 10, value / 10 % 10, value % 10};
+    for (int i = 1; i <= 32; ++i)
+      for (int j = 1; j <= 48; ++j) {
+        int pixel = 0;
+        if (i >= 9 && i <= 24) {
+          const int digit = digits[(j - 1) / 16];
+          pixel = glyph_pixel(digit == 0 ? 62 : 52 + digit, i - 9, (j - 1) % 16);
+        }
+        plot(left + j, 162 + i, base + pixel);
+      }
+  };
+  draw_box(16, 16, page_number);
+  draw_box(256, 64, page_count);
+  return screen;
+}
+
+}  // namespace vrk::note_document
