@@ -71,7 +71,9 @@ int build(const std::string& folder, const std::string& output, bool if_complete
                  "within its budget; the readers show blank pages without them\n";
     return 0;
   }
-  if (!write_file(document, compiled.document) || !write_file(colours, compiled.colours)) {
+  std::error_code error;
+  fs::create_directories(output, error);
+  if (error || !write_file(document, compiled.document) || !write_file(colours, compiled.colours)) {
     std::cerr << "note_compiler: cannot write into " << output << '\n';
     return 1;
   }
