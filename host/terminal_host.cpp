@@ -7,7 +7,9 @@
 // 0's cells, and mode 12's picture read back as text when it holds nothing but
 // printed characters. The emulated retrace keeps the VGA's schedule; at most
 // every other retrace (35 times a second) the picture is redrawn, only the cells
-// that changed and in one write, so the terminal never shows half a frame.
+// that changed, the whole frame built first and handed over in one write. A
+// terminal that has not yet taken the last frame skips the next one, so a slow
+// link costs frames, never the program's pace.
 // Keys come from the terminal in raw mode. Every way out (the program's end,
 // Ctrl+C, a fatal error, a signal, an uncaught exception) puts the terminal back
 // as it was.
@@ -489,6 +491,10 @@ struct TerminalState {
   int terminal_stderr = -1;
   int held_messages = -1;
   int wake[2] = {-1, -1};  // a byte here wakes a host waiting for a key
+  // Frames go out through a descriptor of their own that never blocks, so a
+  // slow terminal (a remote one) drops frames instead of slowing the program.
+  int frames = -1;
+  volatile sig_atomic_t frame_cut = 0;  // a frame's bytes are partly written
   volatile sig_atomic_t resized = 0;
   volatile sig_atomic_t continued = 0;  // the program went on after a stop
 };
@@ -543,6 +549,10 @@ void release_messages() {
 void restore_terminal() {
   if (state.active) {
     state.active = 0;
+    // A frame cut off in an escape sequence would swallow the first bytes
+    // that follow: CAN ends any sequence in progress.
+    if (state.frame_cut) write_fully(state.output, "\x18", 1);
+    state.frame_cut = 0;
     write_fully(state.output, kLeaveSequence, sizeof kLeaveSequence - 1);
     ::tcsetattr(state.input, TCSADRAIN, &state.original);
   }
@@ -646,6 +656,11 @@ class TerminalHost final : public Host {
 
   bool open() {
     if (state.wake[0] < 0 && ::pipe2(state.wake, O_NONBLOCK | O_CLOEXEC) != 0) return false;
+    if (state.frames < 0) {
+      const char* name = ::ttyname(state.output);
+      if (name) state.frames = ::open(name, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+      if (state.frames < 0) state.frames = state.output;  // no second opening: frames wait for the terminal
+    }
     install_handlers();
     if (!enter_terminal()) return false;
     measure_terminal();
@@ -669,7 +684,7 @@ class TerminalHost final : public Host {
     read_input();
     changed_ = true;
     const long pulse = schedule_.pulse_to_wait_for(Clock::now());
-    std::this_thread::sleep_until(schedule_.pulse_end(pulse));
+    pause_until(schedule_.pulse_end(pulse));
     reach_pulse(pulse);
     read_input();
   }
@@ -681,7 +696,7 @@ class TerminalHost final : public Host {
     // A loop that only polls for a key sleeps until the next retrace instead
     // of spinning a core.
     if (keys_->empty() && ++empty_polls_ > kBusyPollsPerFrame && pulse <= seen_pulse_) {
-      std::this_thread::sleep_until(schedule_.pulse_start(seen_pulse_ + 1));
+      pause_until(schedule_.pulse_start(seen_pulse_ + 1));
       read_input();
       pulse = seen_pulse_ + 1;
     }
@@ -704,8 +719,8 @@ class TerminalHost final : public Host {
         const auto wait = std::chrono::ceil<std::chrono::milliseconds>(wake_at - Clock::now()).count();
         timeout = static_cast<int>(std::clamp<long long>(wait, 0, 1000));
       }
-      pollfd sources[2] = {{state.input, POLLIN, 0}, {state.wake[0], POLLIN, 0}};
-      ::poll(sources, 2, timeout);
+      pollfd sources[3] = {{state.input, POLLIN, 0}, {state.wake[0], POLLIN, 0}, {state.frames, POLLOUT, 0}};
+      ::poll(sources, send_frame() ? 2 : 3, timeout);
       read_input();
     }
   }
@@ -736,6 +751,8 @@ class TerminalHost final : public Host {
   }
 
   void take_terminal_back() {
+    unsent_.clear();
+    unsent_from_ = 0;
     enter_terminal();
     state.continued = 0;
     ::signal(SIGTSTP, on_stop);
@@ -801,9 +818,16 @@ class TerminalHost final : public Host {
     if (pulse - drawn_pulse_ < pulses_between_draws) return;
     if (changed_ || full_redraw_) draw();
     drawn_pulse_ = pulse;
+    if (report_) report();
   }
 
+  // Composes and sends a frame, unless the terminal has not yet taken the
+  // last one: that frame is dropped, and the next one shows the picture.
   void draw() {
+    if (!send_frame()) {
+      ++frames_dropped_;
+      return;
+    }
     changed_ = false;
     composer_.compose(*screen_, columns_, rows_, cell_aspect_, next_);
     if (shown_.columns != next_.columns || shown_.rows != next_.rows) {
@@ -813,11 +837,66 @@ class TerminalHost final : public Host {
     output_.clear();
     terminal::encode_changes(shown_, next_, full_redraw_, output_);
     full_redraw_ = false;
-    if (!output_.empty()) write_fully(state.output, output_.data(), output_.size());
     std::swap(shown_, next_);
+    if (output_.empty()) return;
+    ++frames_sent_;
+    std::swap(output_, unsent_);
+    unsent_from_ = 0;
+    send_frame();
+  }
+
+  // Sleeps until `deadline`, meanwhile handing the terminal the rest of the
+  // frame as fast as it takes it.
+  void pause_until(Clock::time_point deadline) {
+    while (!send_frame()) {
+      const auto left = deadline - Clock::now();
+      if (left <= Clock::duration::zero()) return;
+      const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+      const timespec wait{static_cast<time_t>(nanoseconds / 1000000000), static_cast<long>(nanoseconds % 1000000000)};
+      pollfd terminal{state.frames, POLLOUT, 0};
+      ::ppoll(&terminal, 1, &wait, nullptr);
+    }
+    std::this_thread::sleep_until(deadline);
+  }
+
+  // Writes what the terminal takes of the frame in progress; true when all of
+  // it has gone.
+  bool send_frame() {
+    while (unsent_from_ < unsent_.size()) {
+      const ssize_t n = ::write(state.frames, unsent_.data() + unsent_from_, unsent_.size() - unsent_from_);
+      if (n > 0) {
+        unsent_from_ += static_cast<size_t>(n);
+        bytes_sent_ += n;
+      } else if (n < 0 && errno == EINTR) {
+        continue;
+      } else if (n < 0 && errno == EAGAIN) {
+        break;
+      } else {
+        unsent_from_ = unsent_.size();  // the terminal is gone; nothing more to send
+      }
+    }
+    state.frame_cut = unsent_from_ < unsent_.size();
+    return !state.frame_cut;
+  }
+
+  // With VRK_TERMINAL_REPORT set, one line a second on stderr: the frames
+  // sent to the terminal and dropped while it was busy, and the bytes sent.
+  void report() {
+    const auto now = Clock::now();
+    if (now - last_report_ < std::chrono::seconds(1)) return;
+    last_report_ = now;
+    std::fprintf(stderr, "%s: terminal: %.3f s, %ld frames sent, %ld dropped, %lld bytes\n", options_.program.c_str(),
+                 std::chrono::duration<double>(now.time_since_epoch()).count(), frames_sent_, frames_dropped_,
+                 bytes_sent_);
+    std::fflush(stderr);
   }
 
   HostOptions options_;
+  bool report_ = std::getenv("VRK_TERMINAL_REPORT") != nullptr;
+  Clock::time_point last_report_{};
+  long frames_sent_ = 0;
+  long frames_dropped_ = 0;
+  long long bytes_sent_ = 0;
   const Screen* screen_ = nullptr;
   KeyQueue* keys_ = nullptr;
   RetraceSchedule schedule_;
@@ -834,6 +913,8 @@ class TerminalHost final : public Host {
   terminal::Grid shown_;
   terminal::Grid next_;
   std::string output_;
+  std::string unsent_;  // the frame being sent, from unsent_from_ on
+  size_t unsent_from_ = 0;
   std::unique_ptr<Recorder> recorder_;
   RgbImage recorded_;
 };
