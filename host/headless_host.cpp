@@ -9,6 +9,8 @@
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <memory>
 
 #include "host/options.hpp"
@@ -18,6 +20,16 @@
 namespace vrk {
 
 namespace {
+
+// Set in the environment, names a file that gets one line per tick: the tick
+// and the CPU time the process has used so far, in seconds (scripts/bench-show).
+constexpr const char* kCpuLogVariable = "VRK_CPU_LOG";
+
+double process_cpu_seconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + now.tv_nsec * 1e-9;
+}
 
 class HeadlessHost final : public Host {
  public:
@@ -30,6 +42,8 @@ class HeadlessHost final : public Host {
       if (!trace_)
         std::fprintf(stderr, "%s: cannot write the trace %s\n", options.program.c_str(), options.trace_path.c_str());
     }
+    if (const char* cpu_log = std::getenv(kCpuLogVariable))
+      cpu_log_.reset(std::fopen(cpu_log, options.resumed ? "a" : "w"));
     recorder_ = start_recorder(options.record, options.program);
     show_progress_ = recorder_ && isatty(2);
     started_ = std::chrono::steady_clock::now();
@@ -124,6 +138,7 @@ class HeadlessHost final : public Host {
     else
       ++ticks70_;
     if (recorder_) record_tick();
+    if (cpu_log_) std::fprintf(cpu_log_.get(), "%ld %.6f\n", tick_, process_cpu_seconds());
   }
 
   // The picture as drawn by this retrace becomes the video's frames for it.
@@ -182,6 +197,7 @@ class HeadlessHost final : public Host {
   long ticks60_ = 0;
   bool waited_ = false;
   std::unique_ptr<FILE, int (*)(FILE*)> trace_{nullptr, std::fclose};
+  std::unique_ptr<FILE, int (*)(FILE*)> cpu_log_{nullptr, std::fclose};
   std::unique_ptr<Recorder> recorder_;
   RgbImage picture_;
   bool show_progress_ = false;
