@@ -1,9 +1,13 @@
 // The note document compiler on small documents: the record layout it writes,
 // how it pads sections to their budgets, and the sources it refuses.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "support/test_support.hpp"
 #include "tools/note/note_document.hpp"
@@ -216,6 +220,32 @@ TEST(NotePreview, DrawsRowsInTheirBandsWithTheFrameBarAndBoxes) {
   EXPECT_EQ(at(17, 171), 16 + 9);   // page number 001: digit 0 in the red band
   EXPECT_EQ(at(257, 171), 64 + 9);  // page count 007, yellow
   EXPECT_EQ(at(17, 170), 16);
+}
+
+// The build runs the compiler with --if-complete: an incomplete document only
+// warns, and leaves no files from an earlier build behind.
+TEST(NoteCompilerProgram, AnIncompleteDocumentWarnsWithoutFailingTheBuild) {
+  const std::string folder = vrk::testing::make_temporary_directory();
+  std::filesystem::create_directories(folder + "/sources");
+  std::ofstream(folder + "/sources/0-menu.txt") << "=== menu\n1|  The note\n";
+  std::ofstream(folder + "/vrknote.dat") << "from an earlier build";
+  const std::string command = std::string(VRK_BINARY_DIR) + "/note_compiler build " + folder + "/sources " + folder;
+  auto run = [&](const std::string& options) {
+    const int status = std::system((command + options + " 2>" + folder + "/messages").c_str());
+    std::ifstream in(folder + "/messages");
+    return std::make_pair(WEXITSTATUS(status), std::string(std::istreambuf_iterator<char>(in), {}));
+  };
+
+  auto [refused, refusal] = run("");
+  EXPECT_EQ(refused, 1);
+  EXPECT_NE(refusal.find("section 1 (Help): no source file"), std::string::npos) << refusal;
+  EXPECT_TRUE(std::filesystem::exists(folder + "/vrknote.dat"));
+
+  auto [warned, warnings] = run(" --if-complete");
+  EXPECT_EQ(warned, 0);
+  EXPECT_NE(warnings.find("warning: section 3 (Tech): no source file"), std::string::npos) << warnings;
+  EXPECT_FALSE(std::filesystem::exists(folder + "/vrknote.dat"));
+  EXPECT_FALSE(std::filesystem::exists(folder + "/tcolours.dat"));
 }
 
 }  // namespace
