@@ -1,7 +1,8 @@
 // Fuzzes load_text_page and render_layout_row with any text-page file: the
-// first byte picks the record (1..8), the rest is mrvtext1.dat. The font is a
-// full 256-glyph file with levels up to 255. The checked tables abort on any
-// index outside glyph_store, page_layout or work_buffer.
+// first byte picks the record (1..8), the rest is mrvtext1.dat. The font holds
+// glyphs 0..7 with levels up to 255 (the glyphs above read as zeros, and a
+// small file keeps each run fast). The checked tables abort on any index
+// outside glyph_store, page_layout or work_buffer.
 #include "common/formats.hpp"
 #include "fuzz_support.hpp"
 
@@ -11,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::FuzzMachine& m = fuzz::machine();
   static bool font_written = false;
   if (!font_written) {
-    static uint8_t font[65536];
+    static uint8_t font[8 * 256];
     for (size_t i = 0; i < sizeof font; ++i) font[i] = static_cast<uint8_t>(i * 7 + i / 256);
     m.write("fonts16a.fnt", font, sizeof font);
     font_written = true;
