@@ -120,6 +120,9 @@ struct FeedbackTables {
 void prepare_feedback(Demo& demo, FeedbackTables& feedback);
 // One frame of the feedback effect from the frame count on (without the key poll and the wait).
 void draw_feedback_frame(Demo& demo, FeedbackTables& feedback);
+// Its last two steps: the in-place blur into feedback_buffer and the screen, then the enlargement.
+void blur_feedback_picture(Demo& demo);
+void enlarge_feedback_picture(Demo& demo, const FeedbackTables& feedback);
 
 // The layered rotozoomer's own tables and clocks.
 struct LayeredRotozoomerTables {

@@ -67,7 +67,9 @@ void draw_wave(Demo& demo, FeedbackTables& feedback) {
 // In place, in ascending order: the left and upper neighbours are already this
 // pass's values, the right and lower ones still the last frame's. Neighbours
 // are taken by linear index, so at the edges they come from the adjacent rows.
-void blur_keep_and_show(Demo& demo) {
+}  // namespace
+
+void blur_feedback_picture(Demo& demo) {
   int16_t* picture = demo.work_buffer.data();
   int16_t* kept = &demo.feedback_buffer[0];
   uint8_t* screen = demo.pc.frame_buffer();
@@ -81,7 +83,7 @@ void blur_keep_and_show(Demo& demo) {
 
 // New pixel (x, y), y = 0..98, takes the kept pixel at
 // (x + round((160 - x) / 7), y + round((49 - y) / 7)): about 8/7 times larger about (160, 49).
-void enlarge(Demo& demo, const FeedbackTables& feedback) {
+void enlarge_feedback_picture(Demo& demo, const FeedbackTables& feedback) {
   int16_t* picture = demo.work_buffer.data();
   const int16_t* kept = &demo.feedback_buffer[0];
   int m = 0;
@@ -94,15 +96,13 @@ void enlarge(Demo& demo, const FeedbackTables& feedback) {
   }
 }
 
-}  // namespace
-
 void draw_feedback_frame(Demo& demo, FeedbackTables& feedback) {
   ++feedback.frame;
   draw_stars(demo, feedback);
   draw_dashes(demo);
   draw_wave(demo, feedback);
-  blur_keep_and_show(demo);
-  enlarge(demo, feedback);
+  blur_feedback_picture(demo);
+  enlarge_feedback_picture(demo, feedback);
 }
 
 PartOutcome run_feedback(Demo& demo) {
