@@ -174,6 +174,18 @@ TEST(DataTools, RebuildTheSameBytes) {
   }
 }
 
+TEST(DataTools, PreviewDrawsEveryDataFile) {
+  const std::string directory = testing::make_temporary_directory();
+  std::string errors;
+  ASSERT_EQ(run(tool_path("preview_data") + " " + VRK_DATA_DIR + " " + directory, errors), 0) << errors;
+  EXPECT_EQ(errors, "");
+  for (const char* name : {"font.png", "title.png", "pages.png", "nocturna.png", "zandrel.png"}) {
+    const Bytes png = read_file(directory + "/" + name);
+    ASSERT_GT(png.size(), 8u) << name;
+    EXPECT_EQ(png[1], 'P') << name;
+  }
+}
+
 std::string glyph_block(int code, const std::string& row) {
   std::string text = "glyph " + std::to_string(code) + " test\n";
   for (int r = 0; r < 16; ++r) text += row + "\n";
