@@ -213,6 +213,7 @@ std::vector<std::string> child_arguments(const HostOptions& options) {
                                                             std::to_string(options.record.start_time)});
     arguments.insert(arguments.end(), {"--record-size", std::to_string(options.record.width) + "x" +
                                                             std::to_string(options.record.height)});
+    if (options.record.lossless) arguments.push_back("--record-lossless");
   }
   if (options.dump_scaled) arguments.push_back("--dump-scaled");
   if (options.crt) arguments.push_back("--crt");

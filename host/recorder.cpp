@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -67,20 +68,22 @@ Recorder::Recorder(const RecordOptions& options) : options_(options) {
   if (ffmpeg.empty())
     throw std::runtime_error("--record needs ffmpeg, which is not installed (Debian package \"ffmpeg\")");
 
-  // Raw frames in 0xRRGGBB words are the bytes B, G, R, 0 in memory.
-  std::vector<std::string> arguments = {ffmpeg,       "-hide_banner",
-                                        "-loglevel",  "error",
-                                        "-nostdin",   "-y",
-                                        "-f",         "rawvideo",
-                                        "-pix_fmt",   "bgr0",
-                                        "-s",         size_text(options.width, options.height),
-                                        "-framerate", std::to_string(kVideoFramesPerSecond),
-                                        "-i",         "pipe:0"};
+  std::vector<std::string> arguments = {ffmpeg,     "-hide_banner", "-loglevel", "error",
+                                        "-nostdin", "-y",           "-f",        "rawvideo"};
+  if (options.lossless) {
+    // Raw frames in 0xRRGGBB words are the bytes B, G, R, 0 in memory.
+    arguments.insert(arguments.end(), {"-pix_fmt", "bgr0"});
+  } else {
+    arguments.insert(arguments.end(), {"-pix_fmt", "yuv420p", "-color_range", "tv", "-colorspace", "bt709"});
+  }
+  arguments.insert(arguments.end(), {"-s", size_text(options.width, options.height), "-framerate",
+                                     std::to_string(kVideoFramesPerSecond), "-i", "pipe:0"});
   if (options.lossless) {
     arguments.insert(arguments.end(), {"-c:v", "libx264rgb", "-qp", "0", "-preset", "ultrafast"});
   } else {
     arguments.insert(arguments.end(), {"-c:v", "libx264", "-preset", "veryfast", "-crf", "18", "-pix_fmt", "yuv420p",
-                                       "-movflags", "+faststart"});
+                                       "-color_range", "tv", "-colorspace", "bt709", "-color_primaries", "bt709",
+                                       "-color_trc", "bt709", "-movflags", "+faststart"});
   }
   arguments.push_back(options.path);
   std::vector<char*> argv;
@@ -130,24 +133,106 @@ void Recorder::retrace(const RgbImage& picture, bool sixty_hertz) {
   long long frame = (time_ + kUnitsPerVideoFrame - 1) / kUnitsPerVideoFrame;
   time_ = end;
   if (frame * kUnitsPerVideoFrame >= end || broken_) return;
-  const bool same = !scaled_.pixels.empty() && picture.width == last_picture_.width &&
-                    picture.height == last_picture_.height && picture.pixels == last_picture_.pixels;
+  const bool same = !frame_.empty() && picture.width == last_picture_.width && picture.height == last_picture_.height &&
+                    picture.pixels == last_picture_.pixels;
   if (!same) {
     last_picture_ = picture;
     if (picture.pixels.empty()) {
-      scaled_.width = options_.width;  // nothing shown yet: black
-      scaled_.height = options_.height;
-      scaled_.pixels.assign(static_cast<size_t>(options_.width) * static_cast<size_t>(options_.height), 0);
-    } else {
-      scale_nearest(picture, options_.width, options_.height, scaled_);
+      // Nothing shown yet: black.
+      last_picture_.width = 320;
+      last_picture_.height = 200;
+      last_picture_.pixels.assign(320 * 200, 0);
     }
+    make_frame(last_picture_);
   }
   for (; frame * kUnitsPerVideoFrame < end && !broken_; ++frame) write_frame();
 }
 
+namespace {
+
+// BT.709 with the video range (luma 16..235, chroma 16..240), as the file is
+// tagged; rounded to the nearest step.
+uint8_t luma(uint32_t rgb) {
+  const double r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
+  return static_cast<uint8_t>(std::lround(16 + 219 * (0.2126 * r + 0.7152 * g + 0.0722 * b) / 255));
+}
+uint8_t blue_difference(uint32_t rgb) {
+  const double r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
+  return static_cast<uint8_t>(std::lround(128 + 224 * ((b - (0.2126 * r + 0.7152 * g + 0.0722 * b)) / 1.8556) / 255));
+}
+uint8_t red_difference(uint32_t rgb) {
+  const double r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
+  return static_cast<uint8_t>(std::lround(128 + 224 * ((r - (0.2126 * r + 0.7152 * g + 0.0722 * b)) / 1.5748) / 255));
+}
+
+// One plane of `width` x `height` samples, each taken with nearest neighbour
+// from the source plane at the position of output sample (x * step, y * step)
+// of the full-size picture; rows that repeat the row above are copied whole.
+void scale_plane(const std::vector<uint8_t>& source, int source_width, int source_height, int full_width,
+                 int full_height, int step, int width, int height, uint8_t* out) {
+  std::vector<int> columns(static_cast<size_t>(width));
+  for (int x = 0; x < width; ++x)
+    columns[static_cast<size_t>(x)] = static_cast<int>(static_cast<long long>(x) * step * source_width / full_width);
+  int previous = -1;
+  for (int y = 0; y < height; ++y) {
+    const int sy = static_cast<int>(static_cast<long long>(y) * step * source_height / full_height);
+    uint8_t* row = out + static_cast<size_t>(y) * static_cast<size_t>(width);
+    if (sy == previous) {
+      std::memcpy(row, row - width, static_cast<size_t>(width));
+      continue;
+    }
+    const uint8_t* in = &source[static_cast<size_t>(sy) * static_cast<size_t>(source_width)];
+    for (int x = 0; x < width; ++x) row[x] = in[columns[static_cast<size_t>(x)]];
+    previous = sy;
+  }
+}
+
+}  // namespace
+
+// The frame as ffmpeg takes it: RGB words for the lossless file; otherwise
+// the picture turned into Y, Cb and Cr at its own size (a few thousand
+// pixels) and then scaled, so the pipe carries 4:2:0 planes, 2.7 times fewer
+// bytes than RGB, and ffmpeg converts nothing. Each chroma sample is the
+// colour of the picture pixel under the top-left of its 2x2 block.
+void Recorder::make_frame(const RgbImage& picture) {
+  const int width = options_.width, height = options_.height;
+  if (options_.lossless) {
+    scale_nearest(picture, width, height, scaled_);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(scaled_.pixels.data());
+    frame_.assign(bytes, bytes + scaled_.pixels.size() * sizeof(uint32_t));
+    return;
+  }
+  const size_t count = picture.pixels.size();
+  plane_y_.resize(count);
+  plane_cb_.resize(count);
+  plane_cr_.resize(count);
+  uint32_t cached = ~0u;
+  uint8_t y = 0, cb = 0, cr = 0;
+  for (size_t i = 0; i < count; ++i) {
+    const uint32_t rgb = picture.pixels[i];
+    if (rgb != cached) {
+      cached = rgb;
+      y = luma(rgb);
+      cb = blue_difference(rgb);
+      cr = red_difference(rgb);
+    }
+    plane_y_[i] = y;
+    plane_cb_[i] = cb;
+    plane_cr_[i] = cr;
+  }
+  const size_t luma_size = static_cast<size_t>(width) * static_cast<size_t>(height);
+  const size_t chroma_size = luma_size / 4;
+  frame_.resize(luma_size + 2 * chroma_size);
+  scale_plane(plane_y_, picture.width, picture.height, width, height, 1, width, height, frame_.data());
+  scale_plane(plane_cb_, picture.width, picture.height, width, height, 2, width / 2, height / 2,
+              frame_.data() + luma_size);
+  scale_plane(plane_cr_, picture.width, picture.height, width, height, 2, width / 2, height / 2,
+              frame_.data() + luma_size + chroma_size);
+}
+
 void Recorder::write_frame() {
-  const char* data = reinterpret_cast<const char*>(scaled_.pixels.data());
-  size_t left = scaled_.pixels.size() * sizeof(uint32_t);
+  const char* data = reinterpret_cast<const char*>(frame_.data());
+  size_t left = frame_.size();
   while (left > 0) {
     const ssize_t written = ::write(pipe_, data, left);
     if (written < 0 && errno == EINTR) continue;

@@ -66,6 +66,7 @@ class Recorder {
   long frames_written() const { return frames_; }
 
  private:
+  void make_frame(const RgbImage& picture);
   void write_frame();
 
   RecordOptions options_;
@@ -76,6 +77,10 @@ class Recorder {
   bool broken_ = false;
   RgbImage last_picture_;
   RgbImage scaled_;
+  std::vector<uint8_t> plane_y_;
+  std::vector<uint8_t> plane_cb_;
+  std::vector<uint8_t> plane_cr_;
+  std::vector<uint8_t> frame_;  // the bytes of one frame as ffmpeg takes it
 };
 
 // The recorder a host needs for these options: none without --record, else a
