@@ -20,8 +20,8 @@ constexpr int kImageRows = 100;
 constexpr int kImageColourBase = 127;  // image colour p shows entry 127 + p
 constexpr int16_t kPhaseStart = -800;
 
-// The tables' values for one frame, looked up once per row or per column where
-// the index depends on only one of them.
+// Every pixel of the screen, row by row: the first layer that gives a non-zero
+// value decides it (front plasma, middle plasma, image, back plasma, else 0).
 void draw_pixels(Demo& demo, const LayeredRotozoomerTables& roto, int half_diagonal, int centre_column,
                  int centre_row) {
   const ScratchTable& s16 = roto.sine_16;
