@@ -170,15 +170,23 @@ TEST(NoteCompiler, PaddingGoesToThePagesWithTheFewestSlots) {
 }
 
 TEST(NoteCompiler, FontCodesFollowTheFontsOrder) {
-  const std::pair<char, int> codes[] = {{' ', 0},  {'A', 1},   {'Z', 26},  {'a', 27},   {'z', 52},
-                                        {'1', 53}, {'9', 61},  {'0', 62},  {'.', 63},   {'"', 70},
-                                        {'|', 90}, {'\\', 94}, {'\t', -1}, {'\x7f', -1}};
+  const std::pair<char32_t, int> codes[] = {
+      {U' ', 0},   {U'A', 1},     {U'Z', 26},      {U'a', 27},       {U'z', 52},      {U'1', 53},
+      {U'9', 61},  {U'0', 62},    {U'.', 63},      {U'"', 70},       {U'|', 90},      {U'\\', 94},
+      {U'\t', -1}, {U'\x7f', -1}, {U'\u2665', 95}, {U'\u2739', 126}, {U'\u00E9', -1}, {U'\u2666' + 1, -1}};
   for (auto [character, code] : codes) {
-    EXPECT_EQ(glyph_code(character), code) << character;
-    if (code > 0) {
-      EXPECT_EQ(glyph_character(code), character);
+    EXPECT_EQ(glyph_code(character), code) << static_cast<uint32_t>(character);
+    if (code > 0 && code < 95) {
+      EXPECT_EQ(static_cast<char32_t>(glyph_character(code)), character);
     }
   }
+
+  // A symbol, written as the UTF-8 character it shows, takes one cell.
+  SourcePage page;
+  page.rows = {{1, 0, "\u2665\u2665a"}};
+  const EncodedPage encoded = encode_page(page);
+  EXPECT_EQ(encoded.slot_codes, (std::vector<uint8_t>{0, 95, 27}));
+  EXPECT_EQ(std::vector<uint8_t>(encoded.cells.begin(), encoded.cells.begin() + 4), (std::vector<uint8_t>{2, 2, 3, 1}));
 }
 
 // The preview draws what the reader shows: band b puts pixel p in palette entry p + 16b.

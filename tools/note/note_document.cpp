@@ -46,12 +46,47 @@ const SectionShape* find_section(const DocumentShape& shape, int section) {
   return nullptr;
 }
 
-// Decodes one UTF-8 character starting at text[at] for a message, and how many
-// bytes it takes.
-std::string describe_character(const std::string& text, size_t at, size_t& length) {
+// The font's decorative symbols, codes 95..126, as the characters they show.
+constexpr char32_t kSymbols[] = {U'\u2665', U'\u2605', U'\u2666', U'\u2660', U'\u2663', U'\u266A', U'\u266B',
+                                 U'\u263B', U'\u2600', U'\u263E', U'\u2190', U'\u2192', U'\u2191', U'\u2193',
+                                 U'\u2726', U'\u273F', U'\u2744', U'\u2602', U'\u262F', U'\u26A1', U'\u2736',
+                                 U'\u25CF', U'\u25A0', U'\u25B2', U'\u25BC', U'\u25C6', U'\u2620', U'\u2708',
+                                 U'\u260E', U'\u2713', U'\u221E', U'\u2739'};
+constexpr int kFirstSymbolCode = 95;
+
+// Decodes the UTF-8 character starting at text[at]; `length` is how many bytes
+// it takes. A broken sequence decodes as U+FFFD, which no glyph shows.
+char32_t decode_character(const std::string& text, size_t at, size_t& length) {
   const auto lead = static_cast<unsigned char>(text[at]);
   length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-  length = std::min(length, text.size() - at);
+  if (lead < 0x80) return lead;
+  if (lead < 0xC0 || at + length > text.size()) {
+    length = 1;
+    return U'\uFFFD';
+  }
+  char32_t code_point = lead & (0x3F >> (length - 1));
+  for (size_t i = 1; i < length; ++i) {
+    const auto next = static_cast<unsigned char>(text[at + i]);
+    if ((next & 0xC0) != 0x80) {
+      length = i;
+      return U'\uFFFD';
+    }
+    code_point = (code_point << 6) | (next & 0x3F);
+  }
+  return code_point;
+}
+
+// The characters of a row's text.
+std::u32string row_characters(const std::string& text) {
+  std::u32string characters;
+  for (size_t at = 0, length = 1; at < text.size(); at += length) characters += decode_character(text, at, length);
+  return characters;
+}
+
+// The character at text[at] as a message names it, and how many bytes it takes.
+std::string describe_character(const std::string& text, size_t at, size_t& length) {
+  const char32_t code_point = decode_character(text, at, length);
+  const auto lead = static_cast<unsigned char>(text[at]);
   std::ostringstream out;
   if (lead < 0x80) {
     if (lead == '\t')
@@ -62,21 +97,10 @@ std::string describe_character(const std::string& text, size_t at, size_t& lengt
       out << '\'' << text[at] << '\'';
     return out.str();
   }
-  uint32_t code_point = length == 1 ? lead : lead & (0x3F >> (length - 1));
-  for (size_t i = 1; i < length; ++i)
-    code_point = (code_point << 6) | (static_cast<unsigned char>(text[at + i]) & 0x3F);
   char hex[16];
-  std::snprintf(hex, sizeof hex, "U+%04X", code_point);
+  std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(code_point));
   out << '\'' << text.substr(at, length) << "' (" << hex << ')';
   return out.str();
-}
-
-// Characters of a row: one per byte for ASCII, one per UTF-8 sequence otherwise.
-int character_count(const std::string& text) {
-  int count = 0;
-  for (unsigned char c : text)
-    if ((c & 0xC0) != 0x80) ++count;
-  return count;
 }
 
 }  // namespace
@@ -95,13 +119,16 @@ const DocumentShape& reader_shape() {
   return shape;
 }
 
-int glyph_code(char character) {
+int glyph_code(char32_t character) {
+  for (int i = 0; i < static_cast<int>(std::size(kSymbols)); ++i)
+    if (kSymbols[i] == character) return kFirstSymbolCode + i;
+  if (character > 0x7E) return -1;
   if (character == ' ') return 0;
   if (character >= 'A' && character <= 'Z') return 1 + (character - 'A');
   if (character >= 'a' && character <= 'z') return 27 + (character - 'a');
   if (character >= '1' && character <= '9') return 53 + (character - '1');
   if (character == '0') return 62;
-  const size_t at = kPunctuation.find(character);
+  const size_t at = kPunctuation.find(static_cast<char>(character));
   return at == std::string_view::npos ? -1 : 63 + static_cast<int>(at);
 }
 
@@ -179,7 +206,7 @@ SourceSection parse_source(const SourceFile& source, const DocumentShape& shape,
       errors.push_back(where + "the reader shows this menu row in band " + std::to_string(shape.menu_bands[row - 1]) +
                        " (" + kBandNames[shape.menu_bands[row - 1]] + "); write it as \"" +
                        std::to_string(shape.menu_bands[row - 1]) + "|\"");
-    const int length = character_count(source_row.text);
+    const int length = static_cast<int>(row_characters(source_row.text).size());
     if (length > kRowCells) {
       std::string fitting;
       for (size_t at = 0, count = 0; at < source_row.text.size() && count < kRowCells; ++count) {
@@ -194,7 +221,7 @@ SourceSection parse_source(const SourceFile& source, const DocumentShape& shape,
     for (size_t at = 0, column = 1; at < source_row.text.size(); ++column) {
       size_t bytes = 1;
       const std::string described = describe_character(source_row.text, at, bytes);
-      if (bytes > 1 || glyph_code(source_row.text[at]) < 0)
+      if (glyph_code(decode_character(source_row.text, at, bytes)) < 0)
         errors.push_back(where + "the font has no glyph for " + described + " (column " + std::to_string(column) + ")");
       at += bytes;
     }
@@ -227,9 +254,10 @@ EncodedPage encode_page(const SourcePage& page) {
       continue;
     }
     const SourceRow& row = page.rows[r];
+    const std::u32string characters = row_characters(row.text);
     encoded.bands[r] = static_cast<uint8_t>(std::clamp(row.band, 0, kMaxBand));
     for (int i = 0; i < kRowCells; ++i) {
-      const int code = i < static_cast<int>(row.text.size()) ? glyph_code(row.text[i]) : 0;
+      const int code = i < static_cast<int>(characters.size()) ? glyph_code(characters[static_cast<size_t>(i)]) : 0;
       if (code <= 0) {
         encoded.cells[r * kRowCells + i] = kBlankCell;
         continue;

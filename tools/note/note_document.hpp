@@ -69,8 +69,11 @@ struct SourceSection {
   std::vector<SourcePage> pages;
 };
 
-// The font code of a character, or -1 when the font has no glyph for it.
-int glyph_code(char character);
+// The font code of a character, or -1 when the font has no glyph for it:
+// space, letters, digits and 32 punctuation marks (codes 0..94), and the
+// font's 32 decorative symbols, written as the Unicode characters they show
+// (U+2665 heart is 95 ... U+2739 twelve-pointed star is 126).
+int glyph_code(char32_t character);
 // The character a font code stands for, or 0 for codes without one.
 char glyph_character(int code);
 
@@ -88,6 +91,7 @@ struct EncodedPage {
 };
 
 // Encodes a page (no padding); characters the font lacks are drawn blank.
+// Rows are UTF-8: a symbol takes one cell.
 EncodedPage encode_page(const SourcePage& page);
 
 // Words of a page: runs of non-blank characters holding a letter or digit.
