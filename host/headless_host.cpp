@@ -152,6 +152,8 @@ class HeadlessHost final : public Host {
   // much faster than the PC it goes.
   void show_progress() {
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
+    if (wall < next_progress_) return;
+    next_progress_ = wall + 0.25;
     const double emulated = (ticks70_ - options_.resume_ticks70) / 70.0 + (ticks60_ - options_.resume_ticks60) / 60.0;
     std::fprintf(stderr, "\r%s: tick %ld, mode %d, %.1f s of the show, %.1fx real time   ", options_.program.c_str(),
                  tick_, screen_->mode, ticks70_ / 70.0 + ticks60_ / 60.0, wall > 0 ? emulated / wall : 0.0);
@@ -202,6 +204,7 @@ class HeadlessHost final : public Host {
   RgbImage picture_;
   bool show_progress_ = false;
   bool progress_shown_ = false;
+  double next_progress_ = 0;  // wall seconds since the start at which the line is next rewritten
   std::chrono::steady_clock::time_point started_;
 };
 

@@ -26,6 +26,20 @@ constexpr uint8_t dac_to_8bit(int component) { return static_cast<uint8_t>((comp
 // twice), mode 12 at 640x480, the text screen at 640x400 (80x25 cells of 8x16).
 void render_screen(const Screen& screen, RgbImage& image);
 
+// A write of palette entry 0 while the beam was at `line` (0 = the first shown
+// scan line; negative in the blanking before it), and the colour it gave.
+struct Colour0Change {
+  double line;
+  uint32_t rgb;
+};
+
+// The CPU meter as the tube showed it: in a 320x200 picture (two scan lines a
+// row), every pixel of the entry-0 colour shown now (`shown0`) takes instead
+// the entry-0 colour that was in force when the beam drew the first scan line
+// of its row: `at_retrace` until the first of `changes` (in beam order), then
+// each change from its line on. Returns whether any row got another colour.
+bool paint_cpu_meter(RgbImage& image, const std::vector<Colour0Change>& changes, uint32_t at_retrace, uint32_t shown0);
+
 // The aspect the tube gave the picture: every mode fills a 4:3 area.
 constexpr double kDisplayAspect = 4.0 / 3.0;
 

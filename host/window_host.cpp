@@ -172,11 +172,6 @@ class WindowHost final : public Host {
   }
 
  private:
-  struct Colour0Change {
-    double line;  // beam line (0 = first shown line) when entry 0 was written
-    uint32_t rgb;
-  };
-
   void close_window() {
     if (glow_texture_) SDL_DestroyTexture(glow_texture_);
     if (scan_line_texture_) SDL_DestroyTexture(scan_line_texture_);
@@ -340,29 +335,6 @@ class WindowHost final : public Host {
     }
   }
 
-  // Colour 0 on each picture row as the beam found it: the colour in force when
-  // the beam drew the row's first scan line. Returns whether any row got a
-  // colour other than the one in force now.
-  bool apply_cpu_meter(RgbImage& image) {
-    if (colour0_changes_.empty()) return false;
-    const uint32_t shown0 = colour0();
-    const int scan_lines_per_row = image.height == 200 ? 2 : 1;
-    size_t next = 0;
-    uint32_t current = colour0_at_retrace_;
-    bool painted = false;
-    for (int y = 0; y < image.height; ++y) {
-      const double line = y * scan_lines_per_row;
-      while (next < colour0_changes_.size() && colour0_changes_[next].line <= line)
-        current = colour0_changes_[next++].rgb;
-      if (current == shown0) continue;
-      painted = true;
-      uint32_t* row = &image.pixels[static_cast<size_t>(y * image.width)];
-      for (int x = 0; x < image.width; ++x)
-        if (row[x] == shown0) row[x] = current;
-    }
-    return painted;
-  }
-
   // The emulated picture memory of the current mode.
   std::pair<const uint8_t*, size_t> picture_memory() const {
     if (screen_->mode == 13) return {screen_->frame_buffer, 64000};
@@ -400,7 +372,7 @@ class WindowHost final : public Host {
     const bool metered = !colour0_changes_.empty() || meter_shown_;
     if (metered || picture_.pixels.empty() || screen_differs_from_shown()) {
       render_screen(*screen_, picture_);
-      meter_shown_ = screen_->mode == 13 && apply_cpu_meter(picture_);
+      meter_shown_ = screen_->mode == 13 && paint_cpu_meter(picture_, colour0_changes_, colour0_at_retrace_, colour0());
       remember_shown_screen();
       upload_picture();
       show_picture();
