@@ -11,9 +11,28 @@
 
 namespace vrk::testing {
 
-std::string make_temporary_directory() {
+namespace {
+
+// The temporary directories of this test process, removed when it ends.
+struct TemporaryDirectories {
+  std::vector<std::string> paths;
+  ~TemporaryDirectories() {
+    std::error_code ignored;
+    for (const std::string& path : paths) std::filesystem::remove_all(path, ignored);
+  }
+};
+
+TemporaryDirectories& temporary_directories() {
+  static TemporaryDirectories directories;
+  return directories;
+}
+
+}  // namespace
+
+std::string make_temporary_directory(bool keep) {
   std::string pattern = (std::filesystem::temp_directory_path() / "vrk-test-XXXXXX").string();
   if (!mkdtemp(pattern.data())) std::abort();
+  if (!keep) temporary_directories().paths.push_back(pattern);
   return pattern;
 }
 

@@ -70,8 +70,9 @@ struct HeadlessRun {
 // temporary file) and collects the trace.
 HeadlessRun run_headless(const std::string& program, const std::vector<std::string>& arguments);
 
-// A fresh, empty temporary directory for one test.
-std::string make_temporary_directory();
+// A fresh, empty temporary directory for one test, removed when the test
+// program ends unless `keep` asks for it to stay (pictures for a person to see).
+std::string make_temporary_directory(bool keep = false);
 
 // The tick (first field) of a trace line.
 long trace_tick(const std::string& line);
