@@ -12,22 +12,16 @@
 // Usage: make_font SOURCE OUTPUT
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
+
+#include "tools/common/source_file.hpp"
 
 namespace {
 
 constexpr int kGlyphs = 256;
 constexpr int kSize = 16;
 constexpr int kLastCode = 126;
-
-std::string source_name;
-
-[[noreturn]] void refuse(int line, const std::string& message) {
-  std::fprintf(stderr, "%s:%d: %s\n", source_name.c_str(), line, message.c_str());
-  std::exit(1);
-}
 
 int level_of(char c) {
   if (c == '.') return 0;
@@ -40,50 +34,36 @@ int level_of(char c) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: make_font SOURCE OUTPUT\n");
-    return 2;
-  }
-  source_name = argv[1];
-  std::ifstream in(argv[1]);
-  if (!in) {
-    std::fprintf(stderr, "%s: cannot read\n", argv[1]);
-    return 1;
-  }
+  vrk::tools::SourceFile source(argc, argv, "usage: make_font SOURCE OUTPUT");
   std::vector<unsigned char> font(kGlyphs * kSize * kSize, 0);
   std::vector<bool> seen(kGlyphs, false);
   std::string text;
-  int line = 0;
-  while (std::getline(in, text)) {
-    ++line;
+  while (source.next_line(text)) {
+    const int line = source.line();
     if (text.empty() || text[0] == '#') continue;
-    if (text.rfind("glyph ", 0) != 0) refuse(line, "expected \"glyph CODE NAME\", found \"" + text + "\"");
+    if (text.rfind("glyph ", 0) != 0) source.refuse(line, "expected \"glyph CODE NAME\", found \"" + text + "\"");
     char* end = nullptr;
     const long code = std::strtol(text.c_str() + 6, &end, 10);
-    if (end == text.c_str() + 6 || (*end != '\0' && *end != ' ')) refuse(line, "glyph code is not a number");
+    if (end == text.c_str() + 6 || (*end != '\0' && *end != ' ')) source.refuse(line, "glyph code is not a number");
     if (code < 0 || code > kLastCode)
-      refuse(line, "glyph code " + std::to_string(code) + " is outside 0..126, the codes the demo can reach");
-    if (seen[static_cast<size_t>(code)]) refuse(line, "glyph " + std::to_string(code) + " is given twice");
+      source.refuse(line, "glyph code " + std::to_string(code) + " is outside 0..126, the codes the demo can reach");
+    if (seen[static_cast<size_t>(code)]) source.refuse(line, "glyph " + std::to_string(code) + " is given twice");
     seen[static_cast<size_t>(code)] = true;
     for (int row = 0; row < kSize; ++row) {
-      if (!std::getline(in, text))
-        refuse(line + 1, "glyph " + std::to_string(code) + " ends after " + std::to_string(row) + " rows, needs 16");
-      ++line;
-      if (text.size() != kSize) refuse(line, "row has " + std::to_string(text.size()) + " pixels, needs 16");
+      if (!source.next_line(text))
+        source.refuse(source.line() + 1,
+                      "glyph " + std::to_string(code) + " ends after " + std::to_string(row) + " rows, needs 16");
+      if (text.size() != kSize)
+        source.refuse(source.line(), "row has " + std::to_string(text.size()) + " pixels, needs 16");
       for (int column = 0; column < kSize; ++column) {
         const int level = level_of(text[static_cast<size_t>(column)]);
         if (level < 0)
-          refuse(line, std::string("pixel ") + std::to_string(column + 1) + " is '" +
-                           text[static_cast<size_t>(column)] + "', not a level 0..15 ('.', 1..9, A..F)");
+          source.refuse(source.line(), std::string("pixel ") + std::to_string(column + 1) + " is '" +
+                                           text[static_cast<size_t>(column)] +
+                                           "', not a level 0..15 ('.', 1..9, A..F)");
         font[static_cast<size_t>(code * kSize * kSize + row * kSize + column)] = static_cast<unsigned char>(level);
       }
     }
   }
-  std::ofstream out(argv[2], std::ios::binary);
-  out.write(reinterpret_cast<const char*>(font.data()), static_cast<std::streamsize>(font.size()));
-  if (!out) {
-    std::fprintf(stderr, "%s: cannot write\n", argv[2]);
-    return 1;
-  }
-  return 0;
+  return source.write_output(font);
 }

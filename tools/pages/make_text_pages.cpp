@@ -14,18 +14,18 @@
 // demo's reader computes positions in 16 bits).
 //
 // Usage: make_text_pages SOURCE OUTPUT
-#include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "tools/common/charset.hpp"
+#include "tools/common/source_file.hpp"
 
 namespace {
 
 using vrk::tools::from_utf8;
 using vrk::tools::glyph_code_of;
+using vrk::tools::SourceFile;
 using vrk::tools::to_utf8;
 
 constexpr int kRows = 10;
@@ -33,87 +33,73 @@ constexpr int kCells = 20;
 constexpr int kMaxSlots = 64;
 constexpr long kLastPosition = 32767;
 
-std::string source_name;
-
-[[noreturn]] void refuse(int line, const std::string& message) {
-  std::fprintf(stderr, "%s:%d: %s\n", source_name.c_str(), line, message.c_str());
-  std::exit(1);
-}
-
 struct Record {
   int line = 0;            // where "record N" stands
   std::vector<int> codes;  // slot s at index s - 1
   std::vector<unsigned char> grid;
 };
 
-int slot_for(Record& record, int code, int line) {
+int slot_for(const SourceFile& source, Record& record, int code) {
   for (size_t s = 0; s < record.codes.size(); ++s)
     if (record.codes[s] == code) return static_cast<int>(s) + 1;
   record.codes.push_back(code);
   if (record.codes.size() > kMaxSlots)
-    refuse(line, "record needs more than 64 different glyphs (glyph_store has 64 slots)");
+    source.refuse(source.line(), "record needs more than 64 different glyphs (glyph_store has 64 slots)");
   return static_cast<int>(record.codes.size());
 }
 
-int code_for(char32_t character, int line, int column) {
+int code_for(const SourceFile& source, char32_t character, int column) {
   const int code = glyph_code_of(character);
   if (code < 1 || code > 126)
-    refuse(line, "cell " + std::to_string(column) + ": '" + to_utf8(character) + "' has no glyph in the font");
+    source.refuse(source.line(),
+                  "cell " + std::to_string(column) + ": '" + to_utf8(character) + "' has no glyph in the font");
   return code;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: make_text_pages SOURCE OUTPUT\n");
-    return 2;
-  }
-  source_name = argv[1];
-  std::ifstream in(argv[1]);
-  if (!in) {
-    std::fprintf(stderr, "%s: cannot read\n", argv[1]);
-    return 1;
-  }
+  SourceFile source(argc, argv, "usage: make_text_pages SOURCE OUTPUT");
   std::vector<Record> records;
   std::string text;
-  int line = 0;
   int rows_read = kRows;
-  while (std::getline(in, text)) {
-    ++line;
+  while (source.next_line(text)) {
+    const int line = source.line();
     if (text.empty() || text[0] == '#') continue;
     std::u32string characters;
-    if (!from_utf8(text, characters)) refuse(line, "not UTF-8 text");
+    if (!from_utf8(text, characters)) source.refuse(line, "not UTF-8 text");
     if (text.rfind("record ", 0) == 0) {
       if (rows_read < kRows)
-        refuse(line, "record " + std::to_string(records.size()) + " has only " + std::to_string(rows_read) +
-                         " rows, needs 10");
+        source.refuse(line, "record " + std::to_string(records.size()) + " has only " + std::to_string(rows_read) +
+                                " rows, needs 10");
       const int number = std::atoi(text.c_str() + 7);
       if (number != static_cast<int>(records.size()) + 1)
-        refuse(line, "expected record " + std::to_string(records.size() + 1));
+        source.refuse(line, "expected record " + std::to_string(records.size() + 1));
       records.push_back(Record{line, {}, {}});
       rows_read = 0;
     } else if (text.rfind("first ", 0) == 0) {
       if (records.empty() || rows_read != 0 || !records.back().codes.empty())
-        refuse(line, "\"first\" belongs right after \"record N\"");
-      if (characters.size() != 7) refuse(line, "\"first\" takes one character");
-      slot_for(records.back(), code_for(characters[6], line, 0), line);
+        source.refuse(line, "\"first\" belongs right after \"record N\"");
+      if (characters.size() != 7) source.refuse(line, "\"first\" takes one character");
+      slot_for(source, records.back(), code_for(source, characters[6], 0));
     } else if (text[0] == '|') {
-      if (records.empty() || rows_read == kRows) refuse(line, "grid row outside a record (10 rows each)");
+      if (records.empty() || rows_read == kRows) source.refuse(line, "grid row outside a record (10 rows each)");
       if (characters.size() < kCells + 2 || characters[kCells + 1] != U'|')
-        refuse(line, "row must be \"|\" + 20 cells + \"|\"");
+        source.refuse(line, "row must be \"|\" + 20 cells + \"|\"");
       Record& record = records.back();
       for (int i = 1; i <= kCells; ++i) {
         const char32_t c = characters[static_cast<size_t>(i)];
-        record.grid.push_back(c == U' ' ? 0 : static_cast<unsigned char>(slot_for(record, code_for(c, line, i), line)));
+        record.grid.push_back(c == U' ' ? 0
+                                        : static_cast<unsigned char>(slot_for(source, record, code_for(source, c, i))));
       }
       ++rows_read;
     } else {
-      refuse(line, "expected \"record N\", \"first C\" or a grid row \"|...|\"");
+      source.refuse(line, "expected \"record N\", \"first C\" or a grid row \"|...|\"");
     }
   }
-  if (records.empty()) refuse(line, "no record");
-  if (rows_read < kRows) refuse(line, "last record has only " + std::to_string(rows_read) + " rows, needs 10");
+  if (records.empty()) source.refuse(source.line(), "no record");
+  if (rows_read < kRows)
+    source.refuse(source.line(), "last record has only " + std::to_string(rows_read) + " rows, needs 10");
 
   std::vector<unsigned char> file;
   for (const Record& record : records) {
@@ -121,14 +107,8 @@ int main(int argc, char** argv) {
     for (int code : record.codes) file.push_back(static_cast<unsigned char>(code));
     file.insert(file.end(), record.grid.begin(), record.grid.end());
     if (static_cast<long>(file.size()) > kLastPosition)
-      refuse(record.line, "record ends at position " + std::to_string(file.size()) +
-                              ", beyond 32767 (the demo's reader counts in 16 bits)");
+      source.refuse(record.line, "record ends at position " + std::to_string(file.size()) +
+                                     ", beyond 32767 (the demo's reader counts in 16 bits)");
   }
-  std::ofstream out(argv[2], std::ios::binary);
-  out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
-  if (!out) {
-    std::fprintf(stderr, "%s: cannot write\n", argv[2]);
-    return 1;
-  }
-  return 0;
+  return source.write_output(file);
 }

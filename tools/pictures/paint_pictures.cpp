@@ -18,9 +18,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
+
+#include "tools/common/source_file.hpp"
 
 namespace {
 
@@ -347,11 +348,10 @@ Picture paint_zandrel() {
 
 // --- files -------------------------------------------------------------------
 
-bool write_bytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (!out) std::fprintf(stderr, "paint_pictures: cannot write %s\n", path.c_str());
-  return static_cast<bool>(out);
+bool write_file(const std::string& path, const std::vector<uint8_t>& bytes) {
+  if (vrk::tools::write_bytes(path, bytes)) return true;
+  std::fprintf(stderr, "paint_pictures: cannot write %s\n", path.c_str());
+  return false;
 }
 
 // Checks the limits of the formats and of the scenes, then writes both files.
@@ -382,7 +382,7 @@ bool write_picture(const std::string& directory, const Picture& p, const std::st
       }
       colours.push_back(static_cast<uint8_t>(component));
     }
-  return write_bytes(directory + "/" + sprite, bytes) && write_bytes(directory + "/" + palette, colours);
+  return write_file(directory + "/" + sprite, bytes) && write_file(directory + "/" + palette, colours);
 }
 
 }  // namespace
