@@ -87,11 +87,7 @@ std::optional<PartOutcome> erase_lines(Demo& demo) {
   while (sweep.screen_x >= -450) {
     if (auto outcome = poll_intro_key(demo)) return outcome;
     step_intro_motion(demo, 1, false);
-    const int x = sweep.screen_x;
-    demo.pc.draw_line(x, 12, x + 3, 12, 0);
-    demo.pc.draw_line(x, 142, x + 3, 142, 0);
-    demo.pc.draw_line(320 - x, 52, 317 - x, 52, 0);
-    demo.pc.draw_line(320 - x, 182, 317 - x, 182, 0);
+    draw_line_ends(demo.pc, sweep.screen_x, 3, 0);
     frame_wait(demo.pacing, kIntroWaitThreshold);
   }
   return std::nullopt;

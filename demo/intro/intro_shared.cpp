@@ -1,5 +1,5 @@
-// The motion records and glyph runs that the title intro builds its lettering
-// with and the boring introduction takes it apart with.
+// The motion records, glyph runs and thin lines that the title intro builds its
+// picture with and the boring introduction takes it apart with.
 #include "demo/intro/intro_shared.hpp"
 
 namespace vrk {
@@ -56,6 +56,13 @@ void draw_glyph_run(Demo& demo, int x, int y, int row, int first_cell, int last_
       }
     }
   }
+}
+
+void draw_line_ends(Machine& pc, int x, int length, int colour) {
+  pc.draw_line(x, 12, x + length, 12, colour);
+  pc.draw_line(x, 142, x + length, 142, colour);
+  pc.draw_line(320 - x, 52, 320 - x - length, 52, colour);
+  pc.draw_line(320 - x, 182, 320 - x - length, 182, colour);
 }
 
 }  // namespace vrk

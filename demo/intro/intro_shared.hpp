@@ -1,7 +1,8 @@
 // What the three intro parts share: the moving pieces of title lettering
 // (intro_motion records 1..12 and their table of glyph runs), the opaque glyph
-// runs drawn straight into the frame buffer, the key rule of the intro, and the
-// frame of the squares intro split into its steps so each can be checked alone.
+// runs drawn straight into the frame buffer, the ends of the four thin lines,
+// the key rule of the intro, and the frame of the squares intro split into its
+// steps so each can be checked alone.
 #pragma once
 
 #include <array>
@@ -31,6 +32,11 @@ void step_intro_motion(Demo& demo, int record, bool with_jerk);
 // y_min..y_max are skipped, never wrapped.
 void draw_glyph_run(Demo& demo, int x, int y, int row, int first_cell, int last_cell, int x_min, int x_max, int y_min,
                     int y_max);
+
+// The moving ends of the title picture's four thin lines, `length` + 1 pixels
+// long: rows 12 and 142 from x rightwards, rows 52 and 182 from 320 - x
+// leftwards, so a line that grows from the left is mirrored by one from the right.
+void draw_line_ends(Machine& pc, int x, int length, int colour);
 
 // A piece of title lettering: where record `record` starts when it slides in,
 // and which glyph run it carries.

@@ -122,11 +122,7 @@ PartOutcome run_title_intro(Demo& demo) {
   while (lines.velocity >= 0) {
     if (auto outcome = poll_intro_key(demo)) return *outcome;
     step_intro_motion(demo, 1, true);
-    const int x = lines.screen_x;
-    pc.draw_line(x, 12, x + 1, 12, kLineColour);
-    pc.draw_line(x, 142, x + 1, 142, kLineColour);
-    pc.draw_line(320 - x, 52, 319 - x, 52, kLineColour);
-    pc.draw_line(320 - x, 182, 319 - x, 182, kLineColour);
+    draw_line_ends(pc, lines.screen_x, 1, kLineColour);
     frame_wait(pacing, kIntroWaitThreshold);
   }
 
