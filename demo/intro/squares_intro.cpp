@@ -146,6 +146,9 @@ void draw_squares_frame(Demo& demo, SquaresCounters& counters) {
     if (counters.reveal_count < 62) counters.plasma_rows = counters.reveal_count;
   }
   if (counters.square_cycles > 26) ++counters.wipe_row;
+  // The phase counts 0..74: 75 frames are close to one period of scratch_a's
+  // wave (2 pi 12 = 75.4) and two of scratch_b's, so the plasma loops with
+  // hardly a jump, and x + phase stays within the waves' indices (up to 139).
   ++counters.intro_wave_phase;
   if (counters.intro_wave_phase == 75) counters.intro_wave_phase = 0;
 
