@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -102,6 +103,33 @@ TEST(RecordingSetup, MissingFfmpegIsNamedBeforeTheRunAndWritesNothing) {
   EXPECT_NE(run.errors.find("needs ffmpeg"), std::string::npos) << run.errors;
   EXPECT_TRUE(run.trace.empty());
   EXPECT_FALSE(std::filesystem::exists(directory + "/show.mp4"));
+  std::filesystem::remove_all(directory);
+}
+
+// Width and height from a PNG's header.
+std::pair<uint32_t, uint32_t> png_size(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  unsigned char header[24] = {};
+  in.read(reinterpret_cast<char*>(header), sizeof header);
+  auto word = [&](int at) {
+    return uint32_t{header[at]} << 24 | uint32_t{header[at + 1]} << 16 | uint32_t{header[at + 2]} << 8 | header[at + 3];
+  };
+  return {word(16), word(20)};
+}
+
+// Dumps are one pixel per pixel, or with --dump-scaled 4:3 in the record size
+// (the intro at tick 100 is in 320x200; the about screen at tick 5 in 640x480).
+TEST(Dumps, ScaledDumpsAreFourToThreeInTheRecordSize) {
+  const std::string directory = testing::make_temporary_directory();
+  const auto native = run_headless(
+      "vrkdemo", {"--keys", "{enter} 0{enter}", "--ticks", "100", "--dump", directory, "--dump-at", "100"});
+  ASSERT_EQ(native.status, 0) << native.errors;
+  EXPECT_EQ(png_size(directory + "/vrkdemo-000100.png"), std::make_pair(320u, 200u));
+  const auto scaled = run_headless("vrkdemo", {"--keys", "@10 {enter} 0{enter}", "--ticks", "100", "--dump", directory,
+                                               "--dump-at", "5,100", "--dump-scaled", "--record-size", "800x600"});
+  ASSERT_EQ(scaled.status, 0) << scaled.errors;
+  EXPECT_EQ(png_size(directory + "/vrkdemo-000005.png"), std::make_pair(800u, 600u));
+  EXPECT_EQ(png_size(directory + "/vrkdemo-000100.png"), std::make_pair(800u, 600u));
   std::filesystem::remove_all(directory);
 }
 
