@@ -156,9 +156,9 @@ int main(int argc, char** argv) {
       print_glyph(entry.code, to_utf8(entry.character),
                   render_letter(face_with(bold, nullptr, entry.character), entry.character));
     } else {
+      const FT_Face face = face_with(bold, plain, entry.character);
       print_glyph(entry.code, to_utf8(entry.character) + " " + entry.name,
-                  render_symbol(face_with(bold, plain, entry.character), entry.character,
-                                face_with(bold, plain, entry.character) == plain || thin_symbol(entry.character)));
+                  render_symbol(face, entry.character, face == plain || thin_symbol(entry.character)));
     }
   }
   return 0;
