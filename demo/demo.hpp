@@ -154,6 +154,8 @@ void draw_layered_rotozoomer_frame(Demo& demo, LayeredRotozoomerTables& roto);
 void draw_zoomed_text(Demo& demo, float divisor);
 // The pause and melt after a text page; reports Escape or Space if one ended it.
 ShowKey smear_text_band(Demo& demo);
+// One melt frame of the text band in work_buffer, drawn onto rows 78..128.
+void melt_text_band(Demo& demo);
 // One paced frame of the first sprite scene, turned by run_frame / period and
 // scaled by 128 / zoom, over a width x height screen.
 void draw_rotozoom(Demo& demo, int16_t run_frame, int16_t period, int16_t zoom, int16_t width, int16_t height);

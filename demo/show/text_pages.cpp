@@ -78,6 +78,19 @@ void draw_zoomed_text(Demo& demo, float divisor) {
   }
 }
 
+// Each element becomes the average of its left neighbour, already new, and its
+// right neighbour, so the letters smear to the right; element n shows at offset
+// 24640 + n (row 77 + n div 320). The sum stays in 0..512 for the font's pixel
+// values; a larger one reads as 0 rather than beyond the table.
+void melt_text_band(Demo& demo) {
+  uint8_t* screen = demo.pc.frame_buffer() + 24640;
+  for (int n = 320; n <= 16320; ++n) {
+    const int sum = demo.work_buffer[n - 1] + demo.work_buffer[n + 1];
+    demo.work_buffer[n] = demo.decay_table.contains(sum) ? demo.decay_table[sum] : 0;
+    screen[n] = static_cast<uint8_t>(demo.work_buffer[n]);  // the low 8 bits reach the screen
+  }
+}
+
 ShowKey smear_text_band(Demo& demo) {
   Machine& pc = demo.pc;
   wait_retraces(demo.pacing, kPauseRetraces);
@@ -107,15 +120,7 @@ ShowKey smear_text_band(Demo& demo) {
       result = key;
       break;
     }
-    // Each element becomes the average of its left neighbour, already new, and
-    // its right neighbour, so the letters smear to the right. The sum stays in
-    // 0..512 for the font's pixel values; a larger one reads as 0 rather than
-    // beyond the table.
-    for (int i = 320; i <= 16320; ++i) {
-      const int sum = demo.work_buffer[i - 1] + demo.work_buffer[i + 1];
-      demo.work_buffer[i] = demo.decay_table.contains(sum) ? demo.decay_table[sum] : 0;
-      pc.poke(24640 + i, demo.work_buffer[i]);
-    }
+    melt_text_band(demo);
     metered_frame_wait(demo.pacing, kTextThreshold, kMeterGrey);
   }
   if (demo.pacing.vsync_level == 1) set_colour0_grey(pc, 0);

@@ -1,0 +1,28 @@
+// The cost of one rotozoomer frame (201 x 321 pixels) on the real image, the
+// angle and the zoom moving as in the part. One retrace interval is 1/70 s =
+// 14.3 ms.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+
+#include "show/frame_hook.hpp"
+
+namespace vrk {
+namespace {
+
+void BM_RotozoomFrame(benchmark::State& state) {
+  testing::PartRig rig(5);
+  rig.host.type({"\x1b"});
+  run_rotozoomer(*rig.demo);  // the set-up: palette, image and tables; Escape ends it there
+  int16_t frame = 0;
+  for (auto _ : state) {
+    frame = static_cast<int16_t>(frame % 800 + 1);
+    const int16_t zoom = round16(std::cos(frame / 64.0) * 128 + std::sin(frame / 24.0) * 256 + 432);
+    draw_rotozoom(*rig.demo, frame, 35, zoom, 320, 200);
+    benchmark::DoNotOptimize(rig.pc.frame_buffer());
+  }
+}
+BENCHMARK(BM_RotozoomFrame);
+
+}  // namespace
+}  // namespace vrk
