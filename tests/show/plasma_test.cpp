@@ -5,6 +5,7 @@
 
 #include "demo/show/plasma_engine.hpp"
 #include "show/frame_hook.hpp"
+#include "show/headless_runs.hpp"
 
 namespace vrk {
 namespace {
@@ -411,6 +412,53 @@ TEST(PlasmaRuns, CurtainsUnrollAndRollBackToBlack) {
     EXPECT_TRUE(std::all_of(last.begin(), last.end(), [](uint8_t v) { return v == 0; }))
         << c.name << ": black in its last frame";
   }
+}
+
+}  // namespace
+}  // namespace vrk
+
+// --- in the show, replayed headless -----------------------------------------
+
+namespace vrk {
+namespace {
+
+std::string plasma_palette_crc(int mode) {
+  PartRig rig;
+  set_plasma_palette(rig.pc, mode);
+  return testing::palette_crc(rig.pc.dac());
+}
+
+TEST(PlasmaShow, FourRunsInTheShowAndTheLevelsThatWait) {
+  const std::string panel = plasma_palette_crc(1), curtain = plasma_palette_crc(2), deep = plasma_palette_crc(4);
+  struct Case {
+    int level;
+    std::vector<int> panel, curtain_and_window, deep;
+  };
+  for (const Case& c :
+       {Case{0, {600}, {1001, 1000}, {801}}, Case{1, {600}, {1001, 1000}, {801}}, Case{4, {600}, {}, {}}}) {
+    const auto stretches = testing::palette_stretches(testing::run_show(c.level).trace);
+    EXPECT_EQ(testing::stretch_lengths(stretches, panel), c.panel) << "level " << c.level;
+    EXPECT_EQ(testing::stretch_lengths(stretches, curtain), c.curtain_and_window) << "level " << c.level;
+    EXPECT_EQ(testing::stretch_lengths(stretches, deep), c.deep) << "level " << c.level;
+  }
+}
+
+TEST(PlasmaShow, SpaceInFrameFiftyStartsTheCurtainEscapeTheEndScreen) {
+  const std::string panel = plasma_palette_crc(1), curtain = plasma_palette_crc(2);
+  const long frame_1 = testing::first_tick_of(testing::palette_stretches(testing::run_show(0).trace), panel);
+  ASSERT_GT(frame_1, 0);
+  // Pressed during frame 49's wait, seen by the poll of frame 50.
+  const std::string at_frame_49 = "@" + std::to_string(frame_1 + 48);
+  const auto spaced = testing::palette_stretches(testing::run_show(0, at_frame_49 + " {space}").trace);
+  EXPECT_EQ(testing::stretch_lengths(spaced, panel), std::vector<int>{49});
+  EXPECT_EQ(testing::stretch_lengths(spaced, curtain), (std::vector<int>{1001, 1000}));
+  const auto escaped = testing::run_show(0, at_frame_49 + " {esc}");
+  const auto stretches = testing::palette_stretches(escaped.trace);
+  EXPECT_EQ(testing::stretch_lengths(stretches, panel), std::vector<int>{49});
+  EXPECT_TRUE(testing::stretch_lengths(stretches, curtain).empty());
+  // Only the end screen's fade follows the panel's last frame.
+  ASSERT_FALSE(escaped.trace.empty());
+  EXPECT_EQ(testing::trace_tick(escaped.trace.back()), frame_1 + 48 + 63);
 }
 
 }  // namespace
