@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "show/frame_hook.hpp"
+#include "show/headless_runs.hpp"
 
 namespace vrk {
 namespace {
@@ -208,6 +209,33 @@ TEST_F(RotozoomerTest, EscapeQuitsWithoutFading) {
   EXPECT_EQ(run_rotozoomer(*rig->demo), PartOutcome::quit);
   EXPECT_EQ(rig->host.retraces, 50);
   EXPECT_EQ(rig->colour(40), (std::array<int, 3>{20, 8, 12})) << "the palette of frame 50 stays";
+}
+
+}  // namespace
+}  // namespace vrk
+
+// --- in the show, replayed headless -----------------------------------------
+
+namespace vrk {
+namespace {
+
+// The palette of nocturna.pal as the DAC keeps it (the low 6 bits).
+std::string nocturna_palette_crc() {
+  std::ifstream file(std::string(VRK_DATA_DIR) + "/nocturna.pal", std::ios::binary);
+  std::array<uint8_t, 768> dac{};
+  for (uint8_t& component : dac) component = static_cast<uint8_t>(file.get() & 63);
+  return testing::palette_crc(dac.data());
+}
+
+// The full palette shows from frame 100 (the end of the fade-in) to frame 701
+// (the fade to white starts after its drawing); from level 2 on no frame waits.
+TEST(RotozoomerShow, SixHundredTwoWaitsOnTheFullPaletteAtLevelZeroNoneAtTwo) {
+  for (int level : {0, 2}) {
+    const auto stretches = testing::palette_stretches(testing::run_show(level).trace);
+    EXPECT_EQ(testing::stretch_lengths(stretches, nocturna_palette_crc()),
+              level < 2 ? std::vector<int>{602} : std::vector<int>{})
+        << "level " << level;
+  }
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 #include <utility>
 #include <vector>
 
+#include "demo/show/plasma_engine.hpp"
 #include "show/frame_hook.hpp"
+#include "show/headless_runs.hpp"
 
 namespace vrk {
 namespace {
@@ -203,6 +205,67 @@ TEST(SmearTextBand, RunsTwoHundredFiftySixMeltFramesOrStopsOnEscape) {
     EXPECT_EQ(smear_text_band(*rig.demo), escape ? ShowKey::escape : ShowKey::none);
     EXPECT_EQ(rig.host.retraces, escape ? 300 : 280 + 256);
   }
+}
+
+}  // namespace
+}  // namespace vrk
+
+// --- in the show, replayed headless -----------------------------------------
+
+namespace vrk {
+namespace {
+
+std::string page_palette_crc() {
+  std::array<uint8_t, 768> dac{};
+  const int greys[] = {1, 5, 9, 14, 18, 22, 26, 30, 35, 39, 43, 47, 51, 56, 60, 0};
+  for (int i = 1; i <= 16; ++i)
+    dac[static_cast<size_t>(i * 3)] = dac[static_cast<size_t>(i * 3 + 1)] = dac[static_cast<size_t>(i * 3 + 2)] =
+        static_cast<uint8_t>(greys[i - 1]);
+  return testing::palette_crc(dac.data());
+}
+
+std::string melt_palette_crc() {
+  std::array<uint8_t, 768> dac{};
+  for (size_t j = 0; j < 256; ++j) dac[j * 3] = dac[j * 3 + 1] = dac[j * 3 + 2] = static_cast<uint8_t>(j / 4);
+  return testing::palette_crc(dac.data());
+}
+
+std::string panel_palette_crc() {
+  PartRig rig;
+  set_plasma_palette(rig.pc, 1);
+  return testing::palette_crc(rig.pc.dac());
+}
+
+// The stretches before the rising plasma panel: the feedback effect later
+// shows the melt's grey ramp too.
+std::vector<testing::PaletteStretch> before_the_plasma(std::vector<testing::PaletteStretch> stretches) {
+  const std::string panel = panel_palette_crc();
+  const auto plasma = std::find_if(stretches.begin(), stretches.end(),
+                                   [&](const testing::PaletteStretch& s) { return s.palette == panel; });
+  stretches.erase(plasma, stretches.end());
+  return stretches;
+}
+
+TEST(TextPagesShow, EightPagesOpenTheMainShow) {
+  const auto stretches = before_the_plasma(testing::palette_stretches(testing::run_show(0).trace));
+  // Pages 1..7: 211 zoom frames and the 280-retrace pause, then 256 melt frames;
+  // page 8 until its fade starts in frame 177.
+  EXPECT_EQ(testing::stretch_lengths(stretches, page_palette_crc()),
+            (std::vector<int>{491, 491, 491, 491, 491, 491, 491, 176}));
+  EXPECT_EQ(testing::stretch_lengths(stretches, melt_palette_crc()), (std::vector<int>(7, 256)));
+}
+
+TEST(TextPagesShow, SpaceInTheFirstPageSkipsToThePlasma) {
+  const long frame_1 =
+      testing::first_tick_of(testing::palette_stretches(testing::run_show(0).trace), page_palette_crc());
+  ASSERT_GT(frame_1, 0);
+  const auto all =
+      testing::palette_stretches(testing::run_show(0, "@" + std::to_string(frame_1 + 48) + " {space}").trace);
+  const auto stretches = before_the_plasma(all);
+  EXPECT_EQ(testing::stretch_lengths(stretches, page_palette_crc()), std::vector<int>{49});
+  EXPECT_TRUE(testing::stretch_lengths(stretches, melt_palette_crc()).empty());
+  // The rising panel follows after the fade.
+  EXPECT_EQ(testing::first_tick_of(all, panel_palette_crc()), frame_1 + 49 + 63);
 }
 
 }  // namespace
