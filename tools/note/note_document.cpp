@@ -1,6 +1,7 @@
 #include "tools/note/note_document.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
