@@ -518,6 +518,28 @@ void write_fully(int fd, const char* bytes, size_t size) {
   }
 }
 
+// Writes to the terminal when it takes the bytes within about half a second;
+// a stalled terminal (a frozen link, nobody reading) must not keep a program
+// that is being ended from ending.
+void write_patiently(const char* bytes, size_t size) {
+  const int fd = state.frames >= 0 ? state.frames : state.output;
+  for (int waits = 0; size > 0 && waits < 5;) {
+    const ssize_t n = ::write(fd, bytes, size);
+    if (n > 0) {
+      bytes += n;
+      size -= static_cast<size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && errno == EAGAIN) {
+      pollfd ready{fd, POLLOUT, 0};
+      ::poll(&ready, 1, 100);
+      ++waits;
+    } else {
+      return;
+    }
+  }
+}
+
 void hold_messages() {
   if (state.held_messages >= 0 || !::isatty(STDERR_FILENO)) return;
   const int held = memfd_create("held messages", MFD_CLOEXEC);
@@ -538,8 +560,9 @@ void release_messages() {
   ::lseek(state.held_messages, 0, SEEK_SET);
   char buffer[4096];
   ssize_t n;
-  while ((n = ::read(state.held_messages, buffer, sizeof buffer)) > 0)
-    write_fully(STDERR_FILENO, buffer, static_cast<size_t>(n));
+  // Messages are held only when stderr is a terminal, which is the one the
+  // picture was on: they go out with the same patience.
+  while ((n = ::read(state.held_messages, buffer, sizeof buffer)) > 0) write_patiently(buffer, static_cast<size_t>(n));
   ::close(state.held_messages);
   ::close(state.terminal_stderr);
   state.held_messages = -1;
@@ -551,10 +574,10 @@ void restore_terminal() {
     state.active = 0;
     // A frame cut off in an escape sequence would swallow the first bytes
     // that follow: CAN ends any sequence in progress.
-    if (state.frame_cut) write_fully(state.output, "\x18", 1);
+    if (state.frame_cut) write_patiently("\x18", 1);
     state.frame_cut = 0;
-    write_fully(state.output, kLeaveSequence, sizeof kLeaveSequence - 1);
-    ::tcsetattr(state.input, TCSADRAIN, &state.original);
+    write_patiently(kLeaveSequence, sizeof kLeaveSequence - 1);
+    ::tcsetattr(state.input, TCSANOW, &state.original);
   }
   release_messages();
 }
