@@ -94,6 +94,10 @@ void render_page_number(Note& note, int16_t section, int16_t which);
 void draw_number_box(Note& note, int object);
 
 // --- the two viewers: note/viewers.cpp --------------------------------------
+// Starts the current-page box of a fly-in below the screen.
+void start_fly_in_boxes(Note& note);
+// One frame of a page's fly-in, without its wait: bar step, boxes, ten rows.
+void draw_fly_in_frame(Note& note);
 // Both run on a Note the caller made (the tests watch it) and never return:
 // they end with end_program.
 [[noreturn]] void run_note_viewer(Note& note);

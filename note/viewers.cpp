@@ -80,42 +80,55 @@ void fly_out_page(Note& note) {
   set_colour0_grey(note.pc(), 0);
 }
 
-// The new page's rows start a screen width off the side opposite to the turn
-// and cross x = 0 together in their 25th frame; the page box rises from below.
+}  // namespace
+
+// The current-page box starts below the screen, rising; the page-count box
+// was placed by the page show when it still has to arrive.
+void start_fly_in_boxes(Note& note) {
+  // -5.7999969, not -5.8: with it the box stops at exactly 162 in frame 60.
+  set_glide(note.motion[kPageBox], 327, 327.2f, -5.7999969f, 0.1f);
+}
+
+void draw_fly_in_frame(Note& note) {
+  step_bar(note);
+  note.frame_counter = wrap16(note.frame_counter + 1);
+  MotionObject& page_box = note.motion[kPageBox];
+  if (page_box.vel >= 0) {
+    page_box.acc = 0;  // at rest: the box is no longer drawn
+    page_box.vel = 0;
+  } else {
+    glide_step(note, kPageBox);
+    draw_number_box(note, kPageBox);
+  }
+  if (note.total_box_settled != 1) {
+    MotionObject& count_box = note.motion[kCountBox];
+    if (count_box.vel >= 0) {
+      count_box.acc = 0;
+      count_box.vel = 0;
+      note.total_box_settled = 1;
+    }
+    glide_step(note, kCountBox);
+    draw_number_box(note, kCountBox);
+  }
+  for (int r = 1; r <= kRows; ++r) {
+    bounce_step(note, r);
+    draw_text_row(note, note.motion[r].screen, static_cast<int16_t>(r), 1, kCells, note.row_colour[r]);
+  }
+}
+
+namespace {
+
+// The new page's rows fly in from the side opposite to the turn in a style
+// drawn at random, while the page box rises from below the screen.
 void fly_in_page(Note& note, int16_t section) {
   note.page_in_style = static_cast<int16_t>(floor_int(note.pc().random_unit() * 5.0 + 1));
   const int frames = launch_rows_flying_in(note, note.page_in_style);
   note.bounced = 0;
   note.frame_counter = 0;
   render_page_number(note, section, 0);
-  // -5.7999969, not -5.8: with it the box comes to rest at exactly 162 after 60 frames.
-  set_glide(note.motion[kPageBox], 327, 327.2f, -5.7999969f, 0.1f);
-
+  start_fly_in_boxes(note);
   while (note.frame_counter < frames) {
-    step_bar(note);
-    note.frame_counter = wrap16(note.frame_counter + 1);
-    MotionObject& page_box = note.motion[kPageBox];
-    if (page_box.vel >= 0) {
-      page_box.acc = 0;
-      page_box.vel = 0;
-    } else {
-      glide_step(note, kPageBox);
-      draw_number_box(note, kPageBox);
-    }
-    if (note.total_box_settled != 1) {
-      MotionObject& count_box = note.motion[kCountBox];
-      if (count_box.vel >= 0) {
-        count_box.acc = 0;
-        count_box.vel = 0;
-        note.total_box_settled = 1;
-      }
-      glide_step(note, kCountBox);
-      draw_number_box(note, kCountBox);
-    }
-    for (int r = 1; r <= kRows; ++r) {
-      bounce_step(note, r);
-      draw_text_row(note, note.motion[r].screen, static_cast<int16_t>(r), 1, kCells, note.row_colour[r]);
-    }
+    draw_fly_in_frame(note);
     metered_frame_wait(note.pacing, kNoteWaitThreshold, kMeterGrey);
   }
 }
