@@ -275,4 +275,29 @@ PartOutcome finish_plasma_run(Demo& demo) {
   return PartOutcome::finished;
 }
 
+PartOutcome run_curtain(Demo& demo, const CurtainRun& run) {
+  constexpr int16_t kThreshold = 4;
+  constexpr int16_t kMeterGrey = 0;
+  set_plasma_palette(demo.pc, run.palette_mode);
+  fill_plasma_tables(demo, run.plasma_mode);
+  PlasmaState state;
+  state.panel_width = 319;
+
+  while (state.run_frame < run.frames) {
+    const ShowKey key = poll_show_key(demo);
+    if (key == ShowKey::escape) return PartOutcome::quit;
+    if (key == ShowKey::space) break;
+    ++state.run_frame;
+    if (state.run_frame < run.grow_until && state.panel_height < run.tallest) ++state.panel_height;
+    if (state.run_frame > run.shrink_after) {
+      --state.panel_height;
+      // Erases the row below the shrinking plasma; rows above the screen are clipped.
+      demo.pc.fill_box(0, state.panel_height - 2, 319, state.panel_height + 1, 0);
+    }
+    draw_plasma(demo, state, run.plasma_mode, state.panel_width, state.panel_height, 0, 0);
+    metered_frame_wait(demo.pacing, kThreshold, kMeterGrey);
+  }
+  return finish_plasma_run(demo);
+}
+
 }  // namespace vrk

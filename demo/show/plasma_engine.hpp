@@ -48,4 +48,18 @@ void clear_rect(Machine& pc, int x1, int y1, int x2, int y2);
 // The exit every run shares: the meter's colour back to black, fade out, clear.
 PartOutcome finish_plasma_run(Demo& demo);
 
+// The curtain movement of the second and third runs: a full-width plasma whose
+// height grows by one row a frame while the frame is below `grow_until` (and the
+// height below `tallest`), then shrinks by one row a frame after `shrink_after`,
+// a black box erasing the row below it. The drawing is clipped at row 199.
+struct CurtainRun {
+  int palette_mode;
+  int plasma_mode;
+  int16_t frames;
+  int16_t grow_until;
+  int16_t tallest;
+  int16_t shrink_after;
+};
+PartOutcome run_curtain(Demo& demo, const CurtainRun& run);
+
 }  // namespace vrk
