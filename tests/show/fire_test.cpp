@@ -183,25 +183,12 @@ TEST(FireRun, SpaceFadesOutBeforeDrawingAndEscapeQuitsAtOnce) {
   EXPECT_EQ((std::array{r, g, b}), (std::array{63, 63, 63})) << "no fade";
 }
 
-std::string hex8(uint32_t value) {
-  char text[9];
-  std::snprintf(text, sizeof text, "%08x", value);
-  return text;
-}
-
-std::string palette_field(const std::string& line) {
-  std::istringstream in(line);
-  std::string field;
-  for (int i = 0; i < 5; ++i) in >> field;
-  return field;
-}
-
 // In the whole show the fire's palette is on screen for 600 frames of two
 // retraces each at level 0, one each at level 4, then the fade begins.
 TEST(FireInTheShow, HoldsItsPaletteForTwoRetracesAFrameAtLevelZeroAndOneAtLevelFour) {
   FireFixture palette_only;
   prepare_fire(*palette_only.demo);
-  const std::string fire_palette = hex8(palette_crc(palette_only.machine.pc.screen()));
+  const std::string fire_palette = testing::hex8(palette_crc(palette_only.machine.pc.screen()));
   for (auto [level, lines] : {std::pair{"0", 1200}, std::pair{"4", 600}}) {
     const auto run =
         testing::run_headless("vrkdemo", {"--keys", std::string("{enter} ") + level + "{enter} @100000 0{enter}"});
@@ -209,14 +196,14 @@ TEST(FireInTheShow, HoldsItsPaletteForTwoRetracesAFrameAtLevelZeroAndOneAtLevelF
     size_t first = run.trace.size();
     int count = 0;
     for (size_t i = 0; i < run.trace.size(); ++i) {
-      if (palette_field(run.trace[i]) != fire_palette) continue;
+      if (testing::trace_palette(run.trace[i]) != fire_palette) continue;
       if (first == run.trace.size()) first = i;
       ++count;
     }
     EXPECT_EQ(count, lines) << "level " << level;
     ASSERT_LT(first + lines, run.trace.size());
-    EXPECT_EQ(palette_field(run.trace[first + lines - 1]), fire_palette) << "one unbroken stretch";
-    EXPECT_NE(palette_field(run.trace[first + lines]), fire_palette) << "the fade follows";
+    EXPECT_EQ(testing::trace_palette(run.trace[first + lines - 1]), fire_palette) << "one unbroken stretch";
+    EXPECT_NE(testing::trace_palette(run.trace[first + lines]), fire_palette) << "the fade follows";
   }
 }
 

@@ -171,33 +171,20 @@ TEST(LayeredRotozoomerRun, FiveHundredFramesAndNoFadeOnAnyEnd) {
   }
 }
 
-std::string hex8(uint32_t value) {
-  char text[9];
-  std::snprintf(text, sizeof text, "%08x", value);
-  return text;
-}
-
-std::string palette_field(const std::string& line) {
-  std::istringstream in(line);
-  std::string field;
-  for (int i = 0; i < 5; ++i) in >> field;
-  return field;
-}
-
 // The scene's palette is on screen for its 500 frames; then the end screen's
 // fade. Space in the scene gives exactly the run that Escape gives.
 TEST(LayeredRotozoomerInTheShow, FiveHundredFramesThenTheEndScreenAndSpaceActsAsEscape) {
   RotozoomerFixture palette_only;
   prepare_layered_rotozoomer(*palette_only.demo, *palette_only.roto);
-  const std::string scene_palette = hex8(palette_crc(palette_only.machine.pc.screen()));
+  const std::string scene_palette = testing::hex8(palette_crc(palette_only.machine.pc.screen()));
 
   const auto full = testing::run_headless("vrkdemo", {"--keys", "{enter} 0{enter} @100000 0{enter}"});
   ASSERT_EQ(full.status, 0) << full.errors;
   size_t first = 0;
-  while (first < full.trace.size() && palette_field(full.trace[first]) != scene_palette) ++first;
+  while (first < full.trace.size() && testing::trace_palette(full.trace[first]) != scene_palette) ++first;
   ASSERT_EQ(full.trace.size(), first + 500 + 63);
-  for (size_t i = first; i < first + 500; ++i) ASSERT_EQ(palette_field(full.trace[i]), scene_palette) << i;
-  EXPECT_EQ(palette_field(full.trace.back()), "f5a0f415") << "faded to black";
+  for (size_t i = first; i < first + 500; ++i) ASSERT_EQ(testing::trace_palette(full.trace[i]), scene_palette) << i;
+  EXPECT_EQ(testing::trace_palette(full.trace.back()), "f5a0f415") << "faded to black";
 
   const long press = testing::trace_tick(full.trace[first]) + 50;
   std::vector<std::string> traces[2];

@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -67,5 +68,18 @@ HeadlessRun run_headless(const std::string& program, const std::vector<std::stri
 }
 
 long trace_tick(const std::string& line) { return std::stol(line.substr(0, line.find(' '))); }
+
+std::string trace_palette(const std::string& line) {
+  std::istringstream in(line);
+  std::string field;
+  for (int i = 0; i < 5; ++i) in >> field;
+  return field;
+}
+
+std::string hex8(uint32_t value) {
+  char text[9];
+  std::snprintf(text, sizeof text, "%08x", value);
+  return text;
+}
 
 }  // namespace vrk::testing

@@ -2,6 +2,7 @@
 // to run the built programs headless from a key script and read their trace.
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <string>
@@ -76,5 +77,9 @@ std::string make_temporary_directory(bool keep = false);
 
 // The tick (first field) of a trace line.
 long trace_tick(const std::string& line);
+
+// The palette CRC (fifth field) of a trace line, and a CRC as the trace writes it.
+std::string trace_palette(const std::string& line);
+std::string hex8(uint32_t value);
 
 }  // namespace vrk::testing
