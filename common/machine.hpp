@@ -8,16 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "host/host.hpp"
+#include "common/host_interface.hpp"
 
 namespace vrk {
-
-constexpr int kScreenWidth = 320;
-constexpr int kScreenHeight = 200;
-constexpr int kFrameBufferShown = 64000;   // bytes of the 320x200 picture
-constexpr int kFrameBufferMemory = 65536;  // the whole 64 KiB window at segment 0xA000
-constexpr int kVgaWidth = 640;
-constexpr int kVgaHeight = 480;
 
 // Thrown for a failure the PC's run-time would have stopped the program for.
 struct FatalError {
@@ -100,7 +93,6 @@ class Machine {
   const std::string& program_name() const { return program_name_; }
 
   const Screen& screen() const { return screen_; }
-  Host& host() { return host_; }
 
  private:
   void put_character(unsigned char character);
