@@ -1,29 +1,11 @@
 #include "host/key_script.hpp"
 
 #include <cctype>
-#include <map>
+#include <optional>
+
+#include "host/pc_keys.hpp"
 
 namespace vrk {
-
-namespace {
-
-KeyText extended(int scan_code) { return KeyText{'\0', static_cast<char>(scan_code)}; }
-
-const std::map<std::string, KeyText>& named_keys() {
-  static const std::map<std::string, KeyText> keys = [] {
-    std::map<std::string, KeyText> k = {
-        {"enter", KeyText(1, '\r')}, {"esc", KeyText(1, '\x1b')}, {"space", KeyText(1, ' ')}, {"bs", KeyText(1, '\b')},
-        {"tab", KeyText(1, '\t')},   {"up", extended(72)},        {"down", extended(80)},     {"left", extended(75)},
-        {"right", extended(77)},     {"home", extended(71)},      {"end", extended(79)},      {"pgup", extended(73)},
-        {"pgdn", extended(81)},      {"ins", extended(82)},       {"del", extended(83)},
-    };
-    for (int f = 1; f <= 10; ++f) k["f" + std::to_string(f)] = extended(58 + f);
-    return k;
-  }();
-  return keys;
-}
-
-}  // namespace
 
 std::vector<ScriptKey> parse_key_script(const std::string& script) {
   std::vector<ScriptKey> keys;
@@ -53,9 +35,9 @@ std::vector<ScriptKey> parse_key_script(const std::string& script) {
         const size_t close = item.find('}', i);
         if (close == std::string::npos) throw KeyScriptError(where + "unclosed {");
         const std::string name = item.substr(i + 1, close - i - 1);
-        auto found = named_keys().find(name);
-        if (found == named_keys().end()) throw KeyScriptError(where + "unknown key name {" + name + "}");
-        keys.push_back({hold, found->second});
+        const std::optional<PcKey> named = pc_key_by_script_name(name);
+        if (!named) throw KeyScriptError(where + "unknown key name {" + name + "}");
+        keys.push_back({hold, pc_key(*named).text()});
         i = close;
       } else if (item[i] == '}') {
         throw KeyScriptError(where + "} without {");
@@ -72,8 +54,8 @@ std::string format_key_script(const std::vector<ScriptKey>& keys) {
   long hold = -1;
   for (const ScriptKey& key : keys) {
     std::string text;
-    for (const auto& [name, value] : named_keys()) {
-      if (value == key.key) text = "{" + name + "}";
+    for (const PcKeyEntry& entry : pc_key_table()) {
+      if (!entry.script_name.empty() && entry.text() == key.key) text = "{" + std::string(entry.script_name) + "}";
     }
     if (text.empty() && key.key.size() == 1 && std::isgraph(static_cast<unsigned char>(key.key[0])) &&
         key.key[0] != '{' && key.key[0] != '}' && key.key[0] != '@')

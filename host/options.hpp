@@ -1,7 +1,9 @@
-// The command-line options every host understands, and the host factories.
+// The command-line options every host understands (host/options.cpp reads them
+// and writes them back for a started program), and the host factories.
 #pragma once
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -35,6 +37,18 @@ struct HostOptions {
   bool dump_scaled = false;  // --dump-scaled: dumps at 4:3 in the record size
   bool crt = false;          // --crt: scan lines and a slight glow in the window
 };
+
+// A command line the hosts cannot run with; the message says why.
+struct UsageError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// What the options mean, for --help and a usage error.
+extern const char* const kHostUsage;
+
+// Reads the host options of a command line; throws UsageError for a bad one,
+// and ProgramEnd{0} after printing the usage for --help.
+HostOptions parse_host_options(int argc, char** argv, const char* program);
 
 // The options as given again to a program that this one starts (run_command).
 std::vector<std::string> child_arguments(const HostOptions& options);

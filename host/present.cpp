@@ -6,17 +6,15 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <memory>
 
 namespace vrk {
 
 namespace {
 
-uint32_t dac_rgb(const uint8_t* dac, int entry) {
-  const uint8_t* c = dac + entry * 3;
-  return (uint32_t{dac_to_8bit(c[0])} << 16) | (uint32_t{dac_to_8bit(c[1])} << 8) | dac_to_8bit(c[2]);
-}
+// A whole multiple of the picture is used when it keeps at least this share of
+// the width of the window's 4:3 area; below it the picture fills the area.
+constexpr double kWholeMultipleMinimumShare = 0.85;
 
 void render_text(const Screen& screen, RgbImage& image) {
   image.width = kTextColumns * 8;
@@ -65,22 +63,17 @@ void render_screen(const Screen& screen, RgbImage& image) {
   }
 }
 
-bool paint_cpu_meter(RgbImage& image, const std::vector<Colour0Change>& changes, uint32_t at_retrace, uint32_t shown0) {
-  if (changes.empty()) return false;
-  const int scan_lines_per_row = image.height == 200 ? 2 : 1;
-  size_t next = 0;
-  uint32_t current = at_retrace;
-  bool painted = false;
-  for (int y = 0; y < image.height; ++y) {
-    const double line = y * scan_lines_per_row;
-    while (next < changes.size() && changes[next].line <= line) current = changes[next++].rgb;
-    if (current == shown0) continue;
-    painted = true;
-    uint32_t* row = &image.pixels[static_cast<size_t>(y * image.width)];
-    for (int x = 0; x < image.width; ++x)
-      if (row[x] == shown0) row[x] = current;
+WindowArea window_picture_area(int window_width, int window_height, int picture_width) {
+  int width = std::min(window_width, window_height * 4 / 3);
+  int height = width * 3 / 4;
+  const int step_width = picture_width == 320 ? 1600 : 640;
+  const int step_height = picture_width == 320 ? 1200 : 480;
+  const int multiple = std::min(width / step_width, height / step_height);
+  if (multiple >= 1 && multiple * step_width >= kWholeMultipleMinimumShare * width) {
+    width = multiple * step_width;
+    height = multiple * step_height;
   }
-  return painted;
+  return WindowArea{(window_width - width) / 2, (window_height - height) / 2, width, height};
 }
 
 void scale_nearest(const RgbImage& source, int width, int height, RgbImage& scaled) {
@@ -177,53 +170,6 @@ void scale_area_average(const RgbImage& source, int width, int height, RgbImage&
   }
 }
 
-int64_t wall_clock_hundredths() {
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  tm local{};
-  localtime_r(&now.tv_sec, &local);
-  return ((local.tm_hour * 60LL + local.tm_min) * 60 + local.tm_sec) * 100 + now.tv_nsec / 10000000;
-}
-
-namespace {
-
-constexpr double kDotClockHz = 25.175e6;
-constexpr double kLineSeconds = 800.0 / kDotClockHz;
-constexpr int kLines70 = 449;
-constexpr int kLines60 = 525;
-constexpr double kRetracePulseSeconds = 2 * kLineSeconds;
-
-RetraceSchedule::Clock::duration seconds(double s) {
-  return std::chrono::duration_cast<RetraceSchedule::Clock::duration>(std::chrono::duration<double>(s));
-}
-
-}  // namespace
-
-void RetraceSchedule::restart(int mode, Clock::time_point now) {
-  mode_ = mode;
-  period_ = (mode == 12 ? kLines60 : kLines70) * kLineSeconds;
-  anchor_ = now;
-}
-
-long RetraceSchedule::pulse_at(Clock::time_point t) const {
-  return static_cast<long>(std::floor(std::chrono::duration<double>(t - anchor_).count() / period_));
-}
-
-long RetraceSchedule::pulse_to_wait_for(Clock::time_point t) const {
-  const double since = std::chrono::duration<double>(t - anchor_).count();
-  long pulse = static_cast<long>(std::floor(since / period_));
-  if (since - pulse * period_ > kRetracePulseSeconds) ++pulse;
-  return pulse;
-}
-
-RetraceSchedule::Clock::time_point RetraceSchedule::pulse_start(long pulse) const {
-  return anchor_ + seconds(pulse * period_);
-}
-
-RetraceSchedule::Clock::time_point RetraceSchedule::pulse_end(long pulse) const {
-  return anchor_ + seconds(pulse * period_ + kRetracePulseSeconds);
-}
-
 namespace {
 
 void put_u32(std::vector<uint8_t>& out, uint32_t value) {
@@ -272,6 +218,31 @@ bool write_png(const std::string& path, const RgbImage& image) {
   std::unique_ptr<FILE, int (*)(FILE*)> out(std::fopen(path.c_str(), "wb"), std::fclose);
   if (!out) return false;
   return std::fwrite(file.data(), 1, file.size(), out.get()) == file.size();
+}
+
+namespace {
+
+// The emulated picture memory of the screen's mode.
+std::pair<const uint8_t*, size_t> picture_memory(const Screen& screen) {
+  if (screen.mode == 13) return {screen.frame_buffer, kFrameBufferShown};
+  if (screen.mode == 12) return {screen.pixels_640x480, kVgaWidth * kVgaHeight};
+  return {reinterpret_cast<const uint8_t*>(screen.text_cells), kTextColumns * kTextRows * sizeof(uint16_t)};
+}
+
+}  // namespace
+
+bool ShownScreen::differs_from(const Screen& screen) const {
+  const auto [memory, size] = picture_memory(screen);
+  return mode_ != screen.mode || max_scan_line_ != screen.max_scan_line || memory_.size() != size ||
+         std::memcmp(memory_.data(), memory, size) != 0 || std::memcmp(dac_.data(), screen.dac, dac_.size()) != 0;
+}
+
+void ShownScreen::remember(const Screen& screen) {
+  const auto [memory, size] = picture_memory(screen);
+  mode_ = screen.mode;
+  max_scan_line_ = screen.max_scan_line;
+  memory_.assign(memory, memory + size);
+  std::memcpy(dac_.data(), screen.dac, dac_.size());
 }
 
 uint32_t picture_crc(const Screen& screen) {

@@ -5,7 +5,9 @@
 #include <random>
 
 #include "common/text_glyphs.hpp"
-#include "host/terminal_host.hpp"
+#include "host/terminal_compose.hpp"
+#include "host/terminal_encode.hpp"
+#include "host/terminal_keys.hpp"
 #include "support/test_support.hpp"
 
 namespace vrk {

@@ -1,8 +1,8 @@
 // The CPU meter's painting: each row of colour 0 shows the entry-0 colour in
 // force when the beam drew the row's first scan line.
-#include <gtest/gtest.h>
+#include "host/cpu_meter.hpp"
 
-#include "host/present.hpp"
+#include <gtest/gtest.h>
 
 namespace vrk {
 namespace {

@@ -1,0 +1,210 @@
+// The host options: read from the command line, and written back for a
+// program that this one starts, which runs as its child with the same host.
+#include "host/options.hpp"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <stdexcept>
+
+namespace vrk {
+
+const char* const kHostUsage =
+    "options:\n"
+    "  --window               show the programs in a window (the default where a display is)\n"
+    "  --headless             no window and no sleeping: the clock is virtual\n"
+    "  --terminal             show the programs in this terminal (the default where no display is)\n"
+    "  --keys SCRIPT          keys to type, e.g. '{enter} @500 0{enter}'\n"
+    "  --keys-file FILE       the same, read from a file\n"
+    "  --trace FILE           one line per retrace: tick, mode, scan lines, picture and palette CRC-32\n"
+    "  --dump DIR             write PNG pictures into DIR ...\n"
+    "  --dump-at T1,T2,...    ... at these ticks\n"
+    "  --ticks N              end the run when the clock reaches tick N\n"
+    "  --clock SECONDS        time of day at tick 0 (seconds since midnight, up to two decimals)\n"
+    "  --data DIR             where the data files are (default: data/ beside the program)\n"
+    "  --record FILE          record the run as a 70 fps video (H.264 in MP4) through ffmpeg\n"
+    "  --record-size WxH      the video's size (default 1440x1080, 4:3)\n"
+    "  --record-lossless      lossless RGB H.264 instead (best in a .mkv file)\n"
+    "  --dump-scaled          dumps at 4:3 in the record size instead of one pixel per pixel\n"
+    "  --crt                  the window shows scan lines and a slight glow (F9 toggles)\n";
+
+namespace {
+
+long parse_count(const std::string& option, const std::string& text) {
+  if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
+    throw UsageError(option + " needs a whole number, not \"" + text + "\"");
+  return std::stol(text);
+}
+
+// Seconds with at most two decimals, read as an exact whole number of hundredths.
+long long parse_clock(const std::string& text) {
+  const size_t dot = text.find('.');
+  const std::string whole = text.substr(0, dot);
+  std::string fraction = dot == std::string::npos ? "" : text.substr(dot + 1);
+  if (whole.empty() || fraction.size() > 2 || whole.find_first_not_of("0123456789") != std::string::npos ||
+      fraction.find_first_not_of("0123456789") != std::string::npos || whole.size() > 6)
+    throw UsageError("--clock needs seconds since midnight with at most two decimals, not \"" + text + "\"");
+  while (fraction.size() < 2) fraction += '0';
+  return std::stoll(whole) * 100 + std::stoll(fraction);
+}
+
+std::string read_text_file(const std::string& path) {
+  std::ifstream in(path);
+  if (!in) throw UsageError("cannot read " + path);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string executable_directory() {
+  std::error_code error;
+  const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
+  return error ? std::string(".") : self.parent_path().string();
+}
+
+std::string clock_argument(long long hundredths) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%lld.%02lld", hundredths / 100, hundredths % 100);
+  return text;
+}
+
+}  // namespace
+
+HostOptions parse_host_options(int argc, char** argv, const char* program) {
+  HostOptions options;
+  options.program = program;
+  options.data_directory = executable_directory() + "/data";
+  std::string clock_text;
+  for (int i = 1; i < argc; ++i) {
+    const std::string option = argv[i];
+    auto value = [&]() -> std::string {
+      if (i + 1 >= argc) throw UsageError(option + " needs a value");
+      return argv[++i];
+    };
+    if (option == "--headless") {
+      options.headless = true;
+    } else if (option == "--window") {
+      options.window = true;
+    } else if (option == "--terminal") {
+      options.terminal = true;
+    } else if (option == "--keys") {
+      options.keys = parse_key_script(value());
+    } else if (option == "--keys-file") {
+      options.keys = parse_key_script(read_text_file(value()));
+    } else if (option == "--trace") {
+      options.trace_path = value();
+    } else if (option == "--dump") {
+      options.dump_directory = value();
+    } else if (option == "--dump-at") {
+      std::stringstream list(value());
+      std::string item;
+      while (std::getline(list, item, ',')) options.dump_ticks.push_back(parse_count("--dump-at", item));
+    } else if (option == "--ticks") {
+      options.tick_limit = parse_count(option, value());
+    } else if (option == "--clock") {
+      options.clock_start = parse_clock(value());
+    } else if (option == "--data") {
+      options.data_directory = value();
+    } else if (option == "--resume") {
+      // Internal: a program started by a headless run continues its clock.
+      std::stringstream list(value());
+      std::string tick, ticks70, ticks60;
+      std::getline(list, tick, ':');
+      std::getline(list, ticks70, ':');
+      std::getline(list, ticks60, ':');
+      options.resume_tick = parse_count(option, tick);
+      options.resume_ticks70 = parse_count(option, ticks70);
+      options.resume_ticks60 = parse_count(option, ticks60);
+      options.resumed = true;
+    } else if (option == "--record") {
+      options.record.path = value();
+    } else if (option == "--record-size") {
+      try {
+        parse_record_size(value(), options.record.width, options.record.height);
+      } catch (const std::invalid_argument& error) {
+        throw UsageError(error.what());
+      }
+    } else if (option == "--record-lossless") {
+      options.record.lossless = true;
+    } else if (option == "--record-pipe") {
+      // Internal: a program started by a recording run writes on into its
+      // parent's pipe (descriptor:time in 1/420 s).
+      std::stringstream list(value());
+      std::string descriptor, time;
+      std::getline(list, descriptor, ':');
+      std::getline(list, time, ':');
+      options.record.pipe = static_cast<int>(parse_count(option, descriptor));
+      options.record.start_time = parse_count(option, time);
+    } else if (option == "--dump-scaled") {
+      options.dump_scaled = true;
+    } else if (option == "--crt") {
+      options.crt = true;
+    } else if (option == "--help" || option == "-h") {
+      std::printf("usage: %s [options]\n%s", program, kHostUsage);
+      throw ProgramEnd{0};
+    } else {
+      throw UsageError("unknown option " + option);
+    }
+  }
+  if (!options.dump_ticks.empty() && options.dump_directory.empty()) throw UsageError("--dump-at needs --dump DIR");
+  return options;
+}
+
+std::vector<std::string> child_arguments(const HostOptions& options) {
+  std::vector<std::string> arguments;
+  if (options.headless) arguments.push_back("--headless");
+  if (options.window) arguments.push_back("--window");
+  if (options.terminal) arguments.push_back("--terminal");
+  arguments.insert(arguments.end(), {"--data", options.data_directory});
+  arguments.insert(arguments.end(), {"--clock", clock_argument(options.clock_start)});
+  arguments.insert(arguments.end(), {"--keys", format_key_script(options.keys)});
+  if (!options.trace_path.empty()) arguments.insert(arguments.end(), {"--trace", options.trace_path});
+  if (!options.dump_directory.empty()) {
+    arguments.insert(arguments.end(), {"--dump", options.dump_directory});
+    std::string ticks;
+    for (long t : options.dump_ticks) ticks += (ticks.empty() ? "" : ",") + std::to_string(t);
+    if (!ticks.empty()) arguments.insert(arguments.end(), {"--dump-at", ticks});
+  }
+  if (options.tick_limit >= 0) arguments.insert(arguments.end(), {"--ticks", std::to_string(options.tick_limit)});
+  if (options.record.pipe >= 0) {
+    arguments.insert(arguments.end(), {"--record-pipe", std::to_string(options.record.pipe) + ":" +
+                                                            std::to_string(options.record.start_time)});
+    arguments.insert(arguments.end(), {"--record-size", std::to_string(options.record.width) + "x" +
+                                                            std::to_string(options.record.height)});
+    if (options.record.lossless) arguments.push_back("--record-lossless");
+  }
+  if (options.dump_scaled) arguments.push_back("--dump-scaled");
+  if (options.crt) arguments.push_back("--crt");
+  if (options.resumed) {
+    arguments.insert(arguments.end(),
+                     {"--resume", std::to_string(options.resume_tick) + ":" + std::to_string(options.resume_ticks70) +
+                                      ":" + std::to_string(options.resume_ticks60)});
+  }
+  return arguments;
+}
+
+int run_child_program(const std::string& path, const HostOptions& options) {
+  std::vector<std::string> arguments = child_arguments(options);
+  arguments.insert(arguments.begin(), path);
+  std::vector<char*> argv;
+  for (std::string& a : arguments) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid < 0) return 1;
+  if (pid == 0) {
+    // A recording run hands its pipe to ffmpeg down to the started program.
+    if (options.record.pipe >= 0) fcntl(options.record.pipe, F_SETFD, 0);
+    execv(path.c_str(), argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+}
+
+}  // namespace vrk

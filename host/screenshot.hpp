@@ -1,0 +1,16 @@
+// Screenshots (F12 in the window): the picture as shown, with the CPU meter's
+// bands, at 4:3 in 1440x1080, written as "PROGRAM-screenshot-NNNN.png" in the
+// current directory with the next free number, never overwriting a file.
+#pragma once
+
+#include <string>
+
+#include "host/present.hpp"
+
+namespace vrk {
+
+// Writes the screenshot of `picture` (one pixel per emulated pixel) and says
+// on stderr which file it wrote.
+void write_screenshot(const RgbImage& picture, const std::string& program);
+
+}  // namespace vrk
