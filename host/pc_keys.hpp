@@ -39,34 +39,14 @@ constexpr int kScanDelete = 83;
 // An extended key as the programs see it: code 0, then the scan code.
 KeyText extended_key(int scan_code);
 
+// clang-format off
 enum class PcKey {
-  escape,
-  enter,
-  backspace,
-  tab,
-  space,
-  up,
-  down,
-  left,
-  right,
-  home,
-  end,
-  page_up,
-  page_down,
-  insert,
-  delete_key,
-  f1,
-  f2,
-  f3,
-  f4,
-  f5,
-  f6,
-  f7,
-  f8,
-  f9,
-  f10,
+  escape, enter, backspace, tab, space,
+  up, down, left, right, home, end, page_up, page_down, insert, delete_key,
+  f1, f2, f3, f4, f5, f6, f7, f8, f9, f10,
   shift_tab,
 };
+// clang-format on
 
 // One key and the names the hosts know it by.
 struct PcKeyEntry {
