@@ -10,7 +10,6 @@
 // the terminal in raw mode through the key decoder (host/terminal_keys.hpp);
 // the terminal itself is taken and put back by host/terminal_session.hpp.
 #include <poll.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
