@@ -5,7 +5,7 @@
 //
 // A source file holds pages; a page starts with a line "=== title" and has up
 // to ten rows "B|text", B being the row's colour band 0..6 and text at most 20
-// characters. README.md ("The note document") describes the format in full.
+// characters. docs/note-document.md describes the format in full.
 #pragma once
 
 #include <array>
