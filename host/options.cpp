@@ -13,6 +13,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "host/installation.hpp"
+
 namespace vrk {
 
 const char* const kHostUsage =
@@ -32,7 +34,9 @@ const char* const kHostUsage =
     "  --record-size WxH      the video's size (default 1440x1080, 4:3)\n"
     "  --record-lossless      lossless RGB H.264 instead (best in a .mkv file)\n"
     "  --dump-scaled          dumps at 4:3 in the record size instead of one pixel per pixel\n"
-    "  --crt                  the window shows scan lines and a slight glow (F9 toggles)\n";
+    "  --crt                  the window shows scan lines and a slight glow (F9 toggles)\n"
+    "  --help                 show this help and end\n"
+    "  --version              show the program's name and version and end\n";
 
 namespace {
 
@@ -145,6 +149,9 @@ HostOptions parse_host_options(int argc, char** argv, const char* program) {
       options.crt = true;
     } else if (option == "--help" || option == "-h") {
       std::printf("usage: %s [options]\n%s", program, kHostUsage);
+      throw ProgramEnd{0};
+    } else if (option == "--version") {
+      std::printf("%s %s\n", program, kVersion);
       throw ProgramEnd{0};
     } else {
       throw UsageError("unknown option " + option);
