@@ -24,10 +24,26 @@ constexpr uint16_t kBlankCell = 0x0720;  // a space in light grey on black
 }  // namespace
 
 Machine::Machine(Host& host, std::string program_name, std::string data_directory)
+    : Machine(host, std::move(program_name), std::make_unique<DirectoryDataFiles>(std::move(data_directory))) {}
+
+Machine::Machine(Host& host, std::string program_name, const DataFiles& files)
     : host_(host),
       program_name_(std::move(program_name)),
-      data_directory_(std::move(data_directory)),
+      files_(&files),
       pixels_640x480_(static_cast<size_t>(kVgaWidth * kVgaHeight), 0) {
+  start();
+}
+
+Machine::Machine(Host& host, std::string program_name, std::unique_ptr<DataFiles> files)
+    : host_(host),
+      program_name_(std::move(program_name)),
+      owned_files_(std::move(files)),
+      files_(owned_files_.get()),
+      pixels_640x480_(static_cast<size_t>(kVgaWidth * kVgaHeight), 0) {
+  start();
+}
+
+void Machine::start() {
   text_cells_.fill(kBlankCell);
   load_default_palette();
   screen_.mode = 0;
@@ -348,20 +364,20 @@ void Machine::reseed_random(double value) {
 
 // A missing file reads as empty. Unlike the PC's run-time, which created an empty
 // file of that name, nothing is written: the data directory may be read-only, and
-// the programs write no files. One line on stderr says what is missing instead.
+// the programs write no files. One line on stderr says what is missing, and
+// every place it was looked for, instead.
 void Machine::open_data_file(const std::string& name) {
-  file_.clear();
-  const std::filesystem::path path = std::filesystem::path(data_directory_) / name;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  std::optional<std::vector<uint8_t>> bytes = files_->read(name);
+  if (!bytes) {
+    file_.clear();
     if (std::find(reported_missing_.begin(), reported_missing_.end(), name) == reported_missing_.end()) {
       reported_missing_.push_back(name);
       std::fprintf(stderr, "%s: data file %s not found in %s; reading it as empty\n", program_name_.c_str(),
-                   name.c_str(), data_directory_.c_str());
+                   name.c_str(), describe_places(files_->places()).c_str());
     }
     return;
   }
-  file_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  file_ = std::move(*bytes);
 }
 
 void Machine::close_data_file() { file_.clear(); }

@@ -5,9 +5,11 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "common/data_files.hpp"
 #include "common/host_interface.hpp"
 
 namespace vrk {
@@ -19,7 +21,10 @@ struct FatalError {
 
 class Machine {
  public:
-  explicit Machine(Host& host, std::string program_name, std::string data_directory);
+  // Reads its data files from one directory.
+  Machine(Host& host, std::string program_name, std::string data_directory);
+  // Reads its data files from `files`, which must outlive the machine.
+  Machine(Host& host, std::string program_name, const DataFiles& files);
   Machine(const Machine&) = delete;
   Machine& operator=(const Machine&) = delete;
 
@@ -85,7 +90,7 @@ class Machine {
     return file_[static_cast<size_t>(position - 1)];
   }
   void close_data_file();
-  const std::string& data_directory() const { return data_directory_; }
+  const DataFiles& data_files() const { return *files_; }
 
   // --- programs -----------------------------------------------------------
   void run_command(const std::string& command);
@@ -95,6 +100,8 @@ class Machine {
   const Screen& screen() const { return screen_; }
 
  private:
+  Machine(Host& host, std::string program_name, std::unique_ptr<DataFiles> files);
+  void start();
   void put_character(unsigned char character);
   void draw_glyph_cell(unsigned char character, int row, int column);
   void scroll_up();
@@ -107,7 +114,8 @@ class Machine {
 
   Host& host_;
   std::string program_name_;
-  std::string data_directory_;
+  std::unique_ptr<DataFiles> owned_files_;
+  const DataFiles* files_;
   Screen screen_;
   std::array<uint8_t, kFrameBufferMemory> frame_buffer_{};
   std::vector<uint8_t> pixels_640x480_;

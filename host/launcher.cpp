@@ -7,7 +7,9 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
+#include "common/data_files.hpp"
 #include "common/machine.hpp"
 #include "host/host.hpp"
 #include "host/options.hpp"
@@ -60,7 +62,8 @@ int run_with_host(int argc, char** argv, const char* program, ProgramEntry entry
     std::fprintf(stderr, "%s: %s\n%s", program, error.what(), kHostUsage);
     return 2;
   }
-  Machine machine(*host, program, options.data_directory);
+  const DirectoryDataFiles data_files(std::vector<std::string>{options.data_directory});
+  Machine machine(*host, program, data_files);
   try {
     entry(machine);
     return 0;

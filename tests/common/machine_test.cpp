@@ -182,10 +182,10 @@ TEST(InputInteger, PromptAndEcho) {
   EXPECT_EQ(pc.cursor_column(), 1);
 }
 
-TEST(DataFile, BytesBeyondTheEndReadZeroAndAMissingFileIsNotCreated) {
-  const std::string directory = testing::make_temporary_directory();
-  { std::ofstream(directory + "/three.dat", std::ios::binary) << "abc"; }
-  testing::TestMachine machine(directory);
+TEST(DataFile, BytesBeyondTheEndReadZeroAndAMissingFileReadsEmptyReportedOnce) {
+  MemoryDataFiles files;
+  files.set("three.dat", std::string("abc"));
+  testing::TestMachine machine(files);
   machine.pc.open_data_file("three.dat");
   EXPECT_EQ(machine.pc.read_byte_at(1), 'a');
   EXPECT_EQ(machine.pc.read_byte_at(3), 'c');
@@ -194,12 +194,33 @@ TEST(DataFile, BytesBeyondTheEndReadZeroAndAMissingFileIsNotCreated) {
 
   ::testing::internal::CaptureStderr();
   machine.pc.open_data_file("missing.dat");
-  const std::string errors = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(machine.pc.read_byte_at(1), 0);
-  EXPECT_FALSE(std::filesystem::exists(directory + "/missing.dat"));
-  EXPECT_NE(errors.find("missing.dat"), std::string::npos);
-  EXPECT_NE(errors.find(directory), std::string::npos);
-  std::filesystem::remove_all(directory);
+  machine.pc.open_data_file("missing.dat");
+  const std::string errors = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(errors, "test: data file missing.dat not found in memory; reading it as empty\n");
+}
+
+// Directories are searched in order; a missing file is not created, and the
+// message names every place looked in.
+TEST(DataFile, DirectoriesAreSearchedInOrder) {
+  const std::string first = testing::make_temporary_directory();
+  const std::string second = testing::make_temporary_directory();
+  const std::string third = testing::make_temporary_directory();
+  { std::ofstream(second + "/both.dat", std::ios::binary) << "second"; }
+  { std::ofstream(third + "/both.dat", std::ios::binary) << "third"; }
+  std::filesystem::create_directory(first + "/both.dat");  // a directory of that name is no file
+  const DirectoryDataFiles files(std::vector<std::string>{first, second, third});
+  testing::TestMachine machine(files);
+  machine.pc.open_data_file("both.dat");
+  EXPECT_EQ(machine.pc.read_byte_at(1), 's');
+
+  ::testing::internal::CaptureStderr();
+  machine.pc.open_data_file("missing.dat");
+  const std::string errors = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(errors, "test: data file missing.dat not found in " + first + ", " + second + " and " + third +
+                        "; reading it as empty\n");
+  for (const std::string& directory : {first, second, third})
+    EXPECT_FALSE(std::filesystem::exists(directory + "/missing.dat"));
 }
 
 TEST(Clock, TimerCountsHundredthsOfTheDay) {

@@ -13,11 +13,6 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-void write_file(const std::string& directory, const std::string& name, const Bytes& bytes) {
-  std::ofstream out(directory + "/" + name, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
 // A font whose every byte tells where it came from: glyph g, 1-based position n within it.
 int font_byte(int code, int n) { return (code * 37 + n * 3) & 0xFF; }
 
@@ -48,14 +43,14 @@ Bytes make_pages(const std::vector<Record>& records) {
   return file;
 }
 
-// A machine over a fresh data directory holding the test font and `pages`.
+// A machine whose data files are the test font and `pages`.
 struct PageFixture {
-  explicit PageFixture(const Bytes& pages) : directory(testing::make_temporary_directory()) {
-    write_file(directory, "fonts16a.fnt", make_font());
-    write_file(directory, "mrvtext1.dat", pages);
-    machine = std::make_unique<testing::TestMachine>(directory);
+  explicit PageFixture(const Bytes& pages) {
+    files.set("fonts16a.fnt", make_font());
+    files.set("mrvtext1.dat", pages);
+    machine = std::make_unique<testing::TestMachine>(files);
   }
-  std::string directory;
+  MemoryDataFiles files;
   std::unique_ptr<testing::TestMachine> machine;
   GlyphStore glyph_store;
   PageLayout page_layout;
@@ -111,7 +106,8 @@ TEST(LoadTextPage, RecordWithNoSlotsReadsOnlyItsGrid) {
 }
 
 TEST(LoadTextPage, MissingFilesGiveBlankPages) {
-  testing::TestMachine machine(testing::make_temporary_directory());
+  const MemoryDataFiles no_files;
+  testing::TestMachine machine(no_files);
   GlyphStore glyph_store;
   PageLayout page_layout;
   page_layout(4, 4) = 7;
@@ -189,9 +185,9 @@ TEST(RenderLayoutRow, CopiesCellsIntoTheBandAndLeavesTheFirstRowsAlone) {
 }
 
 TEST(LoadDigitGlyphs, TakesGlyph62ForZeroAnd53To61ForOneToNine) {
-  const std::string directory = testing::make_temporary_directory();
-  write_file(directory, "fonts16a.fnt", make_font());
-  testing::TestMachine machine(directory);
+  MemoryDataFiles files;
+  files.set("fonts16a.fnt", make_font());
+  testing::TestMachine machine(files);
   DigitGlyphs digits;
   load_digit_glyphs(machine.pc, digits);
   for (int d = 0; d <= 9; ++d) {
@@ -201,14 +197,14 @@ TEST(LoadDigitGlyphs, TakesGlyph62ForZeroAnd53To61ForOneToNine) {
 }
 
 TEST(LoadPaletteFile, WritesAllEntriesAndKeepsTheLowSixBits) {
-  const std::string directory = testing::make_temporary_directory();
+  MemoryDataFiles files;
   Bytes palette(768, 0);
   palette[15] = 63;                // entry 5 pure red
   palette[3 * 200 + 1] = 64 + 10;  // too large: the DAC keeps 10
   palette[3 * 255 + 2] = 255;      // 63
-  write_file(directory, "full.pal", palette);
-  write_file(directory, "short.pal", Bytes{1, 2, 3, 4});
-  testing::TestMachine machine(directory);
+  files.set("full.pal", palette);
+  files.set("short.pal", Bytes{1, 2, 3, 4});
+  testing::TestMachine machine(files);
   load_palette_file(machine.pc, "full.pal");
   int r, g, b;
   machine.pc.read_dac_entry(5, r, g, b);
@@ -243,10 +239,10 @@ int sum_of_all(const SpriteImage& image) {
 }
 
 TEST(LoadSpriteFile, FillsColumnsOneToWOfRowsOneToH) {
-  const std::string directory = testing::make_temporary_directory();
-  write_file(directory, "two.spr", Bytes{2, 1, 7, 9});
-  write_file(directory, "big.spr", make_sprite(80, 100, [](int x, int y) { return (x + y) % 200 + 1; }));
-  testing::TestMachine machine(directory);
+  MemoryDataFiles files;
+  files.set("two.spr", Bytes{2, 1, 7, 9});
+  files.set("big.spr", make_sprite(80, 100, [](int x, int y) { return (x + y) % 200 + 1; }));
+  testing::TestMachine machine(files);
 
   SpriteImage image(80, 100);
   load_sprite_file(machine.pc, image, "two.spr");
@@ -271,12 +267,12 @@ TEST(LoadSpriteFile, FillsColumnsOneToWOfRowsOneToH) {
 // Sprites that break a limit are read as far as they go: clipped to the array
 // the scene created and to the pixels whose 16-bit position stays within 32767.
 TEST(LoadSpriteFile, ClipsFilesBeyondTheArrayOrThePositionLimit) {
-  const std::string directory = testing::make_temporary_directory();
-  write_file(directory, "wide.spr", make_sprite(100, 3, [](int x, int y) { return x + y; }));
-  write_file(directory, "tall.spr", make_sprite(3, 120, [](int x, int y) { return x + y; }));
+  MemoryDataFiles files;
+  files.set("wide.spr", make_sprite(100, 3, [](int x, int y) { return x + y; }));
+  files.set("tall.spr", make_sprite(3, 120, [](int x, int y) { return x + y; }));
   // 255 x 255 pixels: pixel n = 32765 (row 129, column 125) is the last one reachable.
-  write_file(directory, "huge.spr", make_sprite(255, 255, [](int x, int y) { return y == 129 ? x : 1; }));
-  testing::TestMachine machine(directory);
+  files.set("huge.spr", make_sprite(255, 255, [](int x, int y) { return y == 129 ? x : 1; }));
+  testing::TestMachine machine(files);
 
   SpriteImage wide(80, 100);
   load_sprite_file(machine.pc, wide, "wide.spr");

@@ -10,7 +10,9 @@ namespace {
 using note_testing::fixture_directory;
 
 struct Loaded {
-  explicit Loaded(const std::string& directory = fixture_directory()) : machine(directory) {
+  explicit Loaded(const std::string& directory = fixture_directory()) : machine(directory) { start(); }
+  explicit Loaded(const DataFiles& files) : machine(files) { start(); }
+  void start() {
     machine.pc.set_screen_mode(13);
     note = std::make_unique<Note>(machine.pc);
     reset_section_table(*note);
@@ -59,15 +61,15 @@ TEST(LoadNotePage, MenuRecordIsReadFromPositionOne) {
 // A page of 3 slots, then one of none: the second reads only its cells, makes
 // no bar step and no wait, and slot 3 keeps the first page's glyph.
 TEST(LoadNotePage, PageWithoutSlotsKeepsTheEarlierGlyphs) {
-  const std::string directory = testing::make_temporary_directory();
+  MemoryDataFiles files;
+  files.set("fonts16a.fnt", note_testing::fixture_font());
   std::vector<uint8_t> document;
   std::vector<int> threes(200, 3), twos(200, 2);
   const long next = note_testing::put_record(document, 238, {5, 6, 7}, threes);
   note_testing::put_record(document, next, {}, twos);
-  note_testing::write_file(directory + "/vrknote.dat", document);
-  std::filesystem::copy_file(fixture_directory() + "/fonts16a.fnt", directory + "/fonts16a.fnt");
+  files.set("vrknote.dat", document);
 
-  Loaded loaded(directory);
+  Loaded loaded(files);
   Note& note = *loaded.note;
   load_note_page(note, 1);
   note.section_table[1].current_page = 2;
@@ -79,13 +81,13 @@ TEST(LoadNotePage, PageWithoutSlotsKeepsTheEarlierGlyphs) {
   EXPECT_EQ(note.note_cells[1], 2);
   EXPECT_EQ(note.note_cells[200], 2);
   EXPECT_EQ(note.note_pixels[2 * 256 + 1], 7);
-  std::filesystem::remove_all(directory);
 }
 
 // 70 slots, codes above 127 and cells above 64: the loader stays inside its
 // storage (slot_base lies right behind note_pixels and keeps its values).
 TEST(LoadNotePage, DocumentBeyondTheLimitsIsReadAsFarAsItGoes) {
-  const std::string directory = testing::make_temporary_directory();
+  MemoryDataFiles files;
+  files.set("fonts16a.fnt", note_testing::fixture_font());
   std::vector<int> codes(70, 40), cells(200, 64);
   codes[0] = 200;   // wraps below the start of the font: a blank glyph
   codes[63] = 99;   // slot 64, the last one stored
@@ -94,10 +96,9 @@ TEST(LoadNotePage, DocumentBeyondTheLimitsIsReadAsFarAsItGoes) {
   cells[1] = 255;
   std::vector<uint8_t> document;
   note_testing::put_record(document, 238, codes, cells);
-  note_testing::write_file(directory + "/vrknote.dat", document);
-  std::filesystem::copy_file(fixture_directory() + "/fonts16a.fnt", directory + "/fonts16a.fnt");
+  files.set("vrknote.dat", document);
 
-  Loaded loaded(directory);
+  Loaded loaded(files);
   Note& note = *loaded.note;
   setup_note_palette(note);
   note.bar_target = 157;
@@ -111,7 +112,6 @@ TEST(LoadNotePage, DocumentBeyondTheLimitsIsReadAsFarAsItGoes) {
   EXPECT_EQ(note.note_pixels[63 * 256 + 1], 99);
   EXPECT_EQ(note.note_pixels[16384], note_testing::fixture_font_byte(99, 255));
   for (int v = 1; v <= 64; ++v) ASSERT_EQ(note.slot_base[v], (v - 1) * 256);
-  std::filesystem::remove_all(directory);
 }
 
 TEST(StepBar, GrowsInTheRampAndShrinksToBlack) {

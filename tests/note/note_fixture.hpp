@@ -49,14 +49,19 @@ inline long put_record(std::vector<uint8_t>& file, long position, const std::vec
   return static_cast<long>(end) + 1;
 }
 
+// The fixture's fonts16a.fnt: glyphs 0..127.
+inline std::vector<uint8_t> fixture_font() {
+  std::vector<uint8_t> font(128 * 256);
+  for (int g = 0; g < 128; ++g)
+    for (int o = 0; o < 256; ++o) font[static_cast<size_t>(g * 256 + o)] = fixture_font_byte(g, o);
+  return font;
+}
+
 // Builds the fixture files once per test run and returns their directory.
 inline const std::string& fixture_directory() {
   static const std::string directory = [] {
     const std::string dir = testing::make_temporary_directory();
-    std::vector<uint8_t> font(128 * 256);
-    for (int g = 0; g < 128; ++g)
-      for (int o = 0; o < 256; ++o) font[static_cast<size_t>(g * 256 + o)] = fixture_font_byte(g, o);
-    write_file(dir + "/fonts16a.fnt", font);
+    write_file(dir + "/fonts16a.fnt", fixture_font());
 
     std::vector<uint8_t> document;
     std::vector<int> menu_cells(200);

@@ -53,9 +53,11 @@ class TestHost : public Host {
   KeyQueue* keys_ = nullptr;
 };
 
-// A machine on a TestHost, reading data files from `data_directory`.
+// A machine on a TestHost, reading data files from `data_directory`, or from
+// `files` (which must outlive it).
 struct TestMachine {
   explicit TestMachine(const std::string& data_directory = VRK_DATA_DIR) : pc(host, "test", data_directory) {}
+  explicit TestMachine(const DataFiles& files) : pc(host, "test", files) {}
   TestHost host;
   Machine pc;
 };
