@@ -4,12 +4,15 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "common/formats.hpp"
+#include "tools/font/font_compiler.hpp"
+#include "tools/pages/page_compiler.hpp"
 #include "support/test_support.hpp"
 
 namespace vrk {
@@ -198,18 +201,27 @@ std::string page_record(int number, const std::vector<std::string>& rows) {
   return text;
 }
 
+// Compiles a source held in memory; a refusal comes back as "source.txt:LINE: message".
+Bytes compile(const tools::Compiler& compiler, const std::string& text, std::string& refusal) {
+  tools::SourceFile source("source.txt", text);
+  try {
+    const std::vector<unsigned char> bytes = compiler(source);
+    return Bytes(bytes.begin(), bytes.end());
+  } catch (const tools::SourceError& error) {
+    refusal = source.describe(error);
+    return {};
+  }
+}
+
 // Small sources compile to exactly the bytes the formats give.
 TEST(DataTools, CompileSmallSources) {
-  const std::string directory = testing::make_temporary_directory();
   std::string font_source = "# comment\n\nglyph 62 zero\n";
   font_source += "1...............\n..............F.\n";
   for (int r = 2; r < 15; ++r) font_source += "................\n";
   font_source += "...............a\n";
-  std::ofstream(directory + "/font.txt") << font_source;
-  std::string errors;
-  ASSERT_EQ(run(tool_path("make_font") + " " + directory + "/font.txt " + directory + "/font.fnt", errors), 0)
-      << errors;
-  const Bytes font = read_file(directory + "/font.fnt");
+  std::string refusal;
+  const Bytes font = compile(tools::compile_font, font_source, refusal);
+  ASSERT_EQ(refusal, "");
   ASSERT_EQ(font.size(), 65536u);
   EXPECT_EQ(font[62 * 256], 1);
   EXPECT_EQ(font[62 * 256 + 16 + 14], 15);
@@ -222,16 +234,14 @@ TEST(DataTools, CompileSmallSources) {
   for (int r = 1; r < 10; ++r) pages += "|                    |\n";
   pages += "record 2\n|                   0|\n";
   for (int r = 1; r < 10; ++r) pages += "|                    |\n";
-  std::ofstream(directory + "/pages.txt") << pages;
-  ASSERT_EQ(run(tool_path("make_text_pages") + " " + directory + "/pages.txt " + directory + "/pages.dat", errors), 0)
-      << errors;
   Bytes expected = {3, 126, 1, 28, 2, 3, 0, 2};  // slot 1 the star, then A and b as they first appear
   expected.resize(1 + 3 + 200, 0);
   expected.push_back(1);  // record 2: L = 1, the digit 0 (code 62)
   expected.push_back(62);
   expected.resize(expected.size() + 200, 0);
   expected[expected.size() - 200 + 19] = 1;
-  EXPECT_EQ(read_file(directory + "/pages.dat"), expected);
+  EXPECT_EQ(compile(tools::compile_text_pages, pages, refusal), expected);
+  EXPECT_EQ(refusal, "");
 }
 
 // A source that breaks a limit is refused with its file, line and the limit.
@@ -276,13 +286,28 @@ TEST(DataTools, RefuseSourcesThatBreakALimit) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::string directory = testing::make_temporary_directory();
-    const std::string source = directory + "/source.txt";
-    std::ofstream(source) << c.source;
-    std::string errors;
-    EXPECT_EQ(run(tool_path(c.tool) + " " + source + " " + directory + "/out.bin", errors), 1);
-    EXPECT_NE(errors.find(source + c.message), std::string::npos) << errors;
+    std::string refusal;
+    compile(c.tool == std::string("make_font") ? tools::Compiler(tools::compile_font)
+                                               : tools::Compiler(tools::compile_text_pages),
+            c.source, refusal);
+    EXPECT_EQ(refusal.rfind(std::string("source.txt") + c.message, 0), 0u) << refusal;
   }
+}
+
+// The programs print the refusal with the source's path and end with status 1.
+TEST(DataTools, ProgramsReportARefusalWithTheSourcePath) {
+  const std::string directory = testing::make_temporary_directory();
+  const std::string source = directory + "/source.txt";
+  std::ofstream(source) << "glyph 127 x\n";
+  for (const char* tool : {"make_font", "make_text_pages"}) {
+    std::string errors;
+    EXPECT_EQ(run(tool_path(tool) + " " + source + " " + directory + "/out.bin", errors), 1) << tool;
+    EXPECT_EQ(errors.rfind(source + ":1: ", 0), 0u) << errors;
+    EXPECT_FALSE(std::filesystem::exists(directory + "/out.bin"));
+  }
+  std::string errors;
+  EXPECT_EQ(run(tool_path("make_font") + " " + source, errors), 2);
+  EXPECT_EQ(errors, "usage: make_font SOURCE OUTPUT\n");
 }
 
 }  // namespace

@@ -1,35 +1,29 @@
-// What the data compilers share: the command line "PROGRAM SOURCE OUTPUT", the
-// source read line by line and refused with "SOURCE:LINE: message", and the
-// binary file written at the end.
+// What the data compilers share: a source read line by line, from a file or
+// from memory, refused with "SOURCE:LINE: message"; and the command line
+// "PROGRAM SOURCE OUTPUT" that reads the source, compiles it and writes the
+// binary file.
 #pragma once
 
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
 namespace vrk::tools {
 
+// A source broke the format or a limit at `line`.
+struct SourceError {
+  int line = 0;
+  std::string message;
+};
+
 // The source a compiler reads, named in every message about it.
 class SourceFile {
  public:
-  // Takes the command line "PROGRAM SOURCE OUTPUT" and opens SOURCE. Any other
-  // command line prints `usage` and ends with status 2; a source that cannot be
-  // read ends with status 1.
-  SourceFile(int argc, char** argv, const char* usage) {
-    if (argc != 3) {
-      std::fprintf(stderr, "%s\n", usage);
-      std::exit(2);
-    }
-    name_ = argv[1];
-    output_ = argv[2];
-    in_.open(name_);
-    if (!in_) {
-      std::fprintf(stderr, "%s: cannot read\n", name_.c_str());
-      std::exit(1);
-    }
-  }
+  SourceFile(std::string name, const std::string& text) : name_(std::move(name)), in_(text) {}
 
   // Reads the next line into `text`; false at the end of the source.
   bool next_line(std::string& text) {
@@ -40,23 +34,24 @@ class SourceFile {
 
   // The number of the line read last (1 for the first, 0 before it).
   int line() const { return line_; }
+  const std::string& name() const { return name_; }
 
-  // Writes the compiled file OUTPUT; returns the program's status, 1 (with a
-  // message) when it cannot be written.
-  int write_output(const std::vector<unsigned char>& bytes) const;
+  // Stops the compilation: throws SourceError for `line`.
+  [[noreturn]] void refuse(int line, const std::string& message) const { throw SourceError{line, message}; }
 
-  // Ends the program with status 1 after "SOURCE:LINE: message" on stderr.
-  [[noreturn]] void refuse(int line, const std::string& message) const {
-    std::fprintf(stderr, "%s:%d: %s\n", name_.c_str(), line, message.c_str());
-    std::exit(1);
+  // "SOURCE:LINE: message".
+  std::string describe(const SourceError& error) const {
+    return name_ + ":" + std::to_string(error.line) + ": " + error.message;
   }
 
  private:
   std::string name_;
-  std::string output_;
-  std::ifstream in_;
+  std::istringstream in_;
   int line_ = 0;
 };
+
+// Compiles a source into a binary file's bytes, or refuses it (SourceError).
+using Compiler = std::function<std::vector<unsigned char>(SourceFile&)>;
 
 // Writes `bytes` as the whole file `path`; false when it cannot be written.
 inline bool write_bytes(const std::string& path, const std::vector<unsigned char>& bytes) {
@@ -65,9 +60,31 @@ inline bool write_bytes(const std::string& path, const std::vector<unsigned char
   return static_cast<bool>(out);
 }
 
-inline int SourceFile::write_output(const std::vector<unsigned char>& bytes) const {
-  if (write_bytes(output_, bytes)) return 0;
-  std::fprintf(stderr, "%s: cannot write\n", output_.c_str());
+// The command line "PROGRAM SOURCE OUTPUT": any other prints `usage` and
+// returns 2; a source that cannot be read or is refused returns 1 with a
+// message, as does an output that cannot be written; else 0.
+inline int run_compiler(int argc, char** argv, const char* usage, const Compiler& compile) {
+  if (argc != 3) {
+    std::fprintf(stderr, "%s\n", usage);
+    return 2;
+  }
+  const std::string name = argv[1];
+  const std::string output = argv[2];
+  std::ifstream in(name, std::ios::binary);
+  if (!in) {
+    std::fprintf(stderr, "%s: cannot read\n", name.c_str());
+    return 1;
+  }
+  SourceFile source(name, std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+  std::vector<unsigned char> bytes;
+  try {
+    bytes = compile(source);
+  } catch (const SourceError& error) {
+    std::fprintf(stderr, "%s\n", source.describe(error).c_str());
+    return 1;
+  }
+  if (write_bytes(output, bytes)) return 0;
+  std::fprintf(stderr, "%s: cannot write\n", output.c_str());
   return 1;
 }
 
