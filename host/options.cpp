@@ -76,18 +76,14 @@ std::string clock_argument(long long hundredths) {
   return text;
 }
 
-}  // namespace
-
-HostOptions parse_host_options(int argc, char** argv, const char* program) {
-  HostOptions options;
-  options.program = program;
-  options.data_directory = executable_directory() + "/data";
-  std::string clock_text;
-  for (int i = 1; i < argc; ++i) {
-    const std::string option = argv[i];
+// Reads the options into `options`; throws UsageError for a bad command line.
+// Returns what the command line asks for besides a run.
+OptionsReading::Ask read_options(const std::vector<std::string>& arguments, HostOptions& options) {
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& option = arguments[i];
     auto value = [&]() -> std::string {
-      if (i + 1 >= argc) throw UsageError(option + " needs a value");
-      return argv[++i];
+      if (i + 1 >= arguments.size()) throw UsageError(option + " needs a value");
+      return arguments[++i];
     };
     if (option == "--headless") {
       options.headless = true;
@@ -148,17 +144,45 @@ HostOptions parse_host_options(int argc, char** argv, const char* program) {
     } else if (option == "--crt") {
       options.crt = true;
     } else if (option == "--help" || option == "-h") {
-      std::printf("usage: %s [options]\n%s", program, kHostUsage);
-      throw ProgramEnd{0};
+      return OptionsReading::Ask::help;
     } else if (option == "--version") {
-      std::printf("%s %s\n", program, kVersion);
-      throw ProgramEnd{0};
+      return OptionsReading::Ask::version;
     } else {
       throw UsageError("unknown option " + option);
     }
   }
   if (!options.dump_ticks.empty() && options.dump_directory.empty()) throw UsageError("--dump-at needs --dump DIR");
-  return options;
+  return OptionsReading::Ask::run;
+}
+
+}  // namespace
+
+OptionsReading read_host_options(const std::vector<std::string>& arguments, const std::string& program) {
+  OptionsReading reading;
+  reading.options.program = program;
+  reading.options.data_directory = executable_directory() + "/data";
+  try {
+    reading.ask = read_options(arguments, reading.options);
+  } catch (const UsageError& error) {
+    reading.error = error.what();
+  } catch (const KeyScriptError& error) {
+    reading.error = error.what();
+  }
+  return reading;
+}
+
+HostOptions parse_host_options(int argc, char** argv, const char* program) {
+  OptionsReading reading = read_host_options(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc), program);
+  if (!reading.error.empty()) throw UsageError(reading.error);
+  if (reading.ask == OptionsReading::Ask::help) {
+    std::printf("usage: %s [options]\n%s", program, kHostUsage);
+    throw ProgramEnd{0};
+  }
+  if (reading.ask == OptionsReading::Ask::version) {
+    std::printf("%s %s\n", program, kVersion);
+    throw ProgramEnd{0};
+  }
+  return std::move(reading.options);
 }
 
 std::vector<std::string> child_arguments(const HostOptions& options) {

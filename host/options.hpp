@@ -46,8 +46,21 @@ struct UsageError : std::runtime_error {
 // What the options mean, for --help and a usage error.
 extern const char* const kHostUsage;
 
-// Reads the host options of a command line; throws UsageError for a bad one,
-// and ProgramEnd{0} after printing the usage for --help.
+// What a command line asks for: the options, or why the hosts cannot run with it.
+struct OptionsReading {
+  HostOptions options;
+  std::string error;  // empty for a good command line
+  // --help asks for kHostUsage, --version for the name and version, instead of a run.
+  enum class Ask { run, help, version } ask = Ask::run;
+};
+
+// Reads the host options of `arguments` (the command line after the program's
+// path). It prints nothing and ends nothing; of files it reads only the one
+// --keys-file names.
+OptionsReading read_host_options(const std::vector<std::string>& arguments, const std::string& program);
+
+// The same for main's command line: throws UsageError for a bad one, and
+// ProgramEnd{0} after printing the usage for --help or the version for --version.
 HostOptions parse_host_options(int argc, char** argv, const char* program);
 
 // The options as given again to a program that this one starts (run_command).
