@@ -1,6 +1,7 @@
 #include "host/key_script.hpp"
 
 #include <cctype>
+#include <cstdio>
 #include <optional>
 
 #include "host/pc_keys.hpp"
@@ -41,6 +42,13 @@ std::vector<ScriptKey> parse_key_script(const std::string& script) {
         i = close;
       } else if (item[i] == '}') {
         throw KeyScriptError(where + "} without {");
+      } else if (item[i] == '@') {
+        throw KeyScriptError(where + "@ starts an item that holds the keys until a tick; it is not a key");
+      } else if (!std::isgraph(static_cast<unsigned char>(item[i]))) {
+        char code[8];
+        std::snprintf(code, sizeof code, "0x%02X", static_cast<unsigned char>(item[i]));
+        throw KeyScriptError(where + "character " + code + " is not a key; keys other than the printable "
+                             "ASCII characters are named in {}");
       } else {
         keys.push_back({hold, KeyText(1, item[i])});
       }

@@ -2,8 +2,8 @@
 //
 // Items are separated by white space and read left to right. "@N" holds the
 // keys after it until the clock reaches tick N. In any other item "{name}" is a
-// named key (host/pc_keys.hpp has the names) and every other character types
-// itself: "0{enter}" is 0, Enter.
+// named key (host/pc_keys.hpp has the names) and every other printable ASCII
+// character but "@" types itself: "0{enter}" is 0, Enter.
 #pragma once
 
 #include <stdexcept>

@@ -46,7 +46,7 @@ TEST(KeyScript, NamedKeysHaveTheirPcCodes) {
 TEST(KeyScript, MalformedScriptsAreRefusedNamingTheItem) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"ab {nosuch}", "{nosuch}"}, {"{enter", "unclosed"}, {"@ 5", "\"@\""}, {"@x", "@x"},
-      {"@500 a @400 b", "@400"},   {"a}", "a}"},
+      {"@500 a @400 b", "@400"},   {"a}", "a}"}, {"a@b", "a@b"}, {"\x01", "0x01"}, {"caf\xc3\xa9", "0xC3"},
   };
   for (const auto& [script, mention] : cases) {
     try {
