@@ -24,21 +24,20 @@ constexpr const char* kBandNames[] = {"grey", "red", "green", "blue", "yellow", 
 
 // Where a message points: "path:line: section 2 (History), page 4, row 3: ".
 std::string place(const std::string& path, int line, const DocumentShape& shape, int section, int page, int row) {
-  std::ostringstream out;
-  out << path;
-  if (line > 0) out << ':' << line;
-  out << ": ";
+  std::string out = path;
+  if (line > 0) out += ':' + std::to_string(line);
+  out += ": ";
   if (section == kMenuSection) {
-    out << "menu page";
+    out += "menu page";
   } else {
-    out << "section " << section;
+    out += "section " + std::to_string(section);
     for (const SectionShape& s : shape.sections_in_file)
-      if (s.number == section) out << " (" << s.name << ')';
-    if (page > 0) out << ", page " << page;
+      if (s.number == section) out += " (" + s.name + ')';
+    if (page > 0) out += ", page " + std::to_string(page);
   }
-  if (row > 0) out << ", row " << row;
-  out << ": ";
-  return out.str();
+  if (row > 0) out += ", row " + std::to_string(row);
+  out += ": ";
+  return out;
 }
 
 const SectionShape* find_section(const DocumentShape& shape, int section) {
@@ -121,9 +120,11 @@ const DocumentShape& reader_shape() {
 }
 
 int glyph_code(char32_t character) {
-  for (int i = 0; i < static_cast<int>(std::size(kSymbols)); ++i)
-    if (kSymbols[i] == character) return kFirstSymbolCode + i;
-  if (character > 0x7E) return -1;
+  if (character > 0x7E) {
+    for (int i = 0; i < static_cast<int>(std::size(kSymbols)); ++i)
+      if (kSymbols[i] == character) return kFirstSymbolCode + i;
+    return -1;
+  }
   if (character == ' ') return 0;
   if (character >= 'A' && character <= 'Z') return 1 + (character - 'A');
   if (character >= 'a' && character <= 'z') return 27 + (character - 'a');
@@ -248,7 +249,7 @@ SourceSection parse_source(const SourceFile& source, const DocumentShape& shape,
 EncodedPage encode_page(const SourcePage& page) {
   EncodedPage encoded;
   encoded.slot_codes.push_back(0);  // slot 1: the blank glyph
-  std::map<int, int> slot_of_code;
+  std::array<int, kMaxGlyphCode + 1> slot_of_code{};  // 0: no slot yet
   for (int r = 0; r < kRows; ++r) {
     if (r >= static_cast<int>(page.rows.size())) {
       for (int i = 0; i < kRowCells; ++i) encoded.cells[r * kRowCells + i] = kBlankCell;
@@ -263,10 +264,13 @@ EncodedPage encode_page(const SourcePage& page) {
         encoded.cells[r * kRowCells + i] = kBlankCell;
         continue;
       }
-      auto [slot, added] = slot_of_code.try_emplace(code, static_cast<int>(encoded.slot_codes.size()) + 1);
-      if (added) encoded.slot_codes.push_back(static_cast<uint8_t>(code));
+      int& slot = slot_of_code[static_cast<size_t>(code)];
+      if (slot == 0) {
+        encoded.slot_codes.push_back(static_cast<uint8_t>(code));
+        slot = static_cast<int>(encoded.slot_codes.size());
+      }
       // Pages over kMaxSlots are refused; their cells are only ever counted.
-      encoded.cells[r * kRowCells + i] = static_cast<uint8_t>(std::min(slot->second, 255));
+      encoded.cells[r * kRowCells + i] = static_cast<uint8_t>(std::min(slot, 255));
     }
   }
   encoded.used_slots = static_cast<int>(encoded.slot_codes.size());
@@ -276,10 +280,19 @@ EncodedPage encode_page(const SourcePage& page) {
 int count_words(const SourcePage& page) {
   int words = 0;
   for (const SourceRow& row : page.rows) {
-    std::istringstream in(row.text);
-    std::string word;
-    while (in >> word)
-      if (std::any_of(word.begin(), word.end(), [](unsigned char c) { return std::isalnum(c); })) ++words;
+    bool in_word = false, counted = false;
+    for (const char c : row.text) {
+      if (std::isspace(static_cast<unsigned char>(c))) {
+        in_word = false;
+        continue;
+      }
+      if (!in_word) counted = false;
+      in_word = true;
+      if (!counted && std::isalnum(static_cast<unsigned char>(c))) {
+        ++words;
+        counted = true;
+      }
+    }
   }
   return words;
 }
