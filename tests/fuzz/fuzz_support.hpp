@@ -1,15 +1,12 @@
-// What the readers' fuzz targets share: a machine over a private data
-// directory, and a way to put the fuzzer's bytes there as a data file.
+// What the fuzz targets share: a machine whose data files are held in memory,
+// so that each input becomes a data file without touching the disk.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <memory>
 #include <string>
 
+#include "common/data_files.hpp"
 #include "common/machine.hpp"
 #include "host/host.hpp"
 
@@ -27,17 +24,9 @@ class QuietHost : public Host {
 };
 
 struct FuzzMachine {
-  FuzzMachine() : directory(make_directory()), pc(host, "fuzz", directory) {}
-  static std::string make_directory() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vrk-fuzz-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) std::abort();
-    return pattern;
-  }
-  void write(const std::string& name, const uint8_t* data, size_t size) {
-    std::ofstream out(directory + "/" + name, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-  }
-  std::string directory;
+  FuzzMachine() : pc(host, "fuzz", files) {}
+  void write(const std::string& name, const uint8_t* data, size_t size) { files.set(name, data, size); }
+  MemoryDataFiles files;
   QuietHost host;
   Machine pc;
 };

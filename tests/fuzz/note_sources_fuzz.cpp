@@ -1,0 +1,58 @@
+// Fuzzes the note document compiler's source reader with any text. The first
+// byte picks which of a small document's sources the text replaces (the menu
+// page, or one of two sections), the rest is that source; the other sources
+// are good. The compiler refuses with messages that all name the replaced
+// file (and a line where one is at fault), or compiles a document whose
+// records lie where the shape puts them. The text is also read as any
+// section of the readers' own document.
+#include <string>
+#include <vector>
+
+#include "tools/note/note_document.hpp"
+
+using namespace vrk::note_document;
+
+namespace {
+
+// The menu (L = 8), then section 2 (one page, 8 slots), then section 1 (two pages).
+const DocumentShape& small_shape() {
+  static const DocumentShape shape = [] {
+    DocumentShape made;
+    made.menu_slots = 8;
+    made.menu_bands = {1, 0, 4, 2, 3, 6, 0, 0, 0, 2};
+    made.sections_in_file = {{2, "Two", 1, 8, 210}, {1, "One", 2, -1, 419}};
+    return made;
+  }();
+  return shape;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 1) return 0;
+  const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
+  const int replaced = data[0] % 3;
+  std::vector<SourceFile> sources = {{"0-menu.txt", 0, "=== menu\n1|Go\n0|\n4|1 One\n"},
+                                     {"1-one.txt", 1, "=== a\n2|Hello\n\n=== b\n5|ab\n"},
+                                     {"2-two.txt", 2, "=== only\n3|Tee\n"}};
+  const std::string path = "fuzzed.txt";
+  sources[static_cast<size_t>(replaced)] = {path, replaced, text};
+
+  CompiledDocument compiled;
+  std::vector<std::string> errors;
+  if (compile_document(sources, small_shape(), compiled, errors)) {
+    if (!errors.empty() || compiled.document.size() < 419 || compiled.document[0] != 8 ||
+        compiled.colours.size() != 30)
+      __builtin_trap();
+  } else {
+    if (errors.empty()) __builtin_trap();
+    for (const std::string& error : errors)
+      if (error.compare(0, path.size() + 1, path + ":") != 0) __builtin_trap();
+  }
+
+  std::vector<std::string> reader_errors;
+  parse_source({path, data[0] / 3 % 6, text}, reader_shape(), reader_errors);
+  for (const std::string& error : reader_errors)
+    if (error.compare(0, path.size() + 1, path + ":") != 0) __builtin_trap();
+  return 0;
+}
