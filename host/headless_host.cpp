@@ -3,6 +3,7 @@
 // says when keys arrive).
 #include "host/headless_host.hpp"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "host/child_program.hpp"
 #include "host/recorder.hpp"
 
 namespace vrk {
@@ -24,6 +26,23 @@ double process_cpu_seconds() {
   timespec now{};
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
   return static_cast<double>(now.tv_sec) + now.tv_nsec * 1e-9;
+}
+
+// A signal that ends a recording run is taken at the next tick, so that the
+// run ends in order and ffmpeg finishes the file before the program ends.
+volatile sig_atomic_t ending_signal = 0;
+
+void on_ending_signal(int signal_number) {
+  if (!ending_signal) ending_signal = signal_number;
+}
+
+void end_recording_runs_in_order() {
+  struct sigaction action {};
+  action.sa_handler = on_ending_signal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2})
+    ::sigaction(signal_number, &action, nullptr);
 }
 
 }  // namespace
@@ -41,6 +60,7 @@ HeadlessHost::HeadlessHost(const HostOptions& options) : options_(options), pend
   if (const char* cpu_log = std::getenv(kCpuLogVariable))
     cpu_log_.reset(std::fopen(cpu_log, options.resumed ? "a" : "w"));
   recorder_ = start_recorder(options.record, options.program);
+  if (recorder_) end_recording_runs_in_order();
   show_progress_ = recorder_ && isatty(2);
   started_ = std::chrono::steady_clock::now();
 }
@@ -49,12 +69,20 @@ HeadlessHost::~HeadlessHost() {
   if (show_progress_ && progress_shown_) std::fputc('\n', stderr);
 }
 
+int HeadlessHost::finish(int status) {
+  if (trace_) std::fflush(trace_.get());
+  if (show_progress_ && progress_shown_) std::fputc('\n', stderr);
+  progress_shown_ = false;
+  return finish_recording(recorder_.get(), options_.program, status);
+}
+
 void HeadlessHost::attach(const Screen& screen, KeyQueue& keys) {
   screen_ = &screen;
   keys_ = &keys;
 }
 
 void HeadlessHost::wait_retrace() {
+  end_if_tick_limit_reached();
   advance_one_tick();
   if (trace_) {
     std::fprintf(trace_.get(), "%ld %d %d %08" PRIx32 " %08" PRIx32 "\n", tick_, screen_->mode, screen_->max_scan_line,
@@ -69,6 +97,7 @@ void HeadlessHost::wait_retrace() {
 // poll has found nothing; a key that the passing tick makes due enters the
 // queue at the next poll.
 void HeadlessHost::poll_keys() {
+  end_if_tick_limit_reached();
   enqueue_due_keys();
   if (!keys_->empty()) {
     last_key_taken_tick_ = tick_;
@@ -83,6 +112,7 @@ void HeadlessHost::poll_keys() {
 // is pressed, and stops at the first tick at which the queue holds a key.
 // With the script used up the run cannot go on.
 void HeadlessHost::wait_key() {
+  end_if_tick_limit_reached();
   waited_ = false;
   enqueue_due_keys();
   while (keys_->empty()) {
@@ -123,13 +153,24 @@ int HeadlessHost::run_program(const std::string& path) {
   }
   if (show_progress_ && progress_shown_) std::fputc('\n', stderr);
 
-  const int code = run_child_program(path, child);
+  const ChildEnd end = run_child_program(path, child_arguments(child), child.record.pipe);
+  if (end.signal) throw ProgramEnd{128 + end.signal};
   // The child used up the clock and the script; this run ends with its result.
-  if (code != 0) throw ProgramEnd{code};
-  return code;
+  if (end.status != 0) throw ProgramEnd{end.status};
+  return 0;
+}
+
+// --ticks N ends the run when the clock reaches N, at once for a clock that
+// is there already (--ticks 0, or a started program resuming past it).
+void HeadlessHost::end_if_tick_limit_reached() {
+  if (options_.tick_limit >= 0 && tick_ >= options_.tick_limit) {
+    if (trace_) std::fflush(trace_.get());
+    throw ProgramEnd{0};
+  }
 }
 
 void HeadlessHost::advance_one_tick() {
+  if (ending_signal) throw ProgramEnd{128 + ending_signal};
   ++tick_;
   if (screen_->mode == 12)
     ++ticks60_;
@@ -162,10 +203,7 @@ void HeadlessHost::show_progress() {
 // wait in the script until the next poll or key wait takes them in.
 void HeadlessHost::after_tick() {
   if (std::find(options_.dump_ticks.begin(), options_.dump_ticks.end(), tick_) != options_.dump_ticks.end()) dump();
-  if (options_.tick_limit >= 0 && tick_ >= options_.tick_limit) {
-    if (trace_) std::fflush(trace_.get());
-    throw ProgramEnd{0};
-  }
+  end_if_tick_limit_reached();
   // A program that only polls (the note readers between pages) would run for
   // ever once nobody types any more.
   if (next_key_ >= pending_.size() && keys_->empty() && tick_ - last_key_taken_tick_ >= kIdleTicksLimit)
@@ -198,6 +236,8 @@ void HeadlessHost::dump() {
   if (!write_png(path, image)) std::fprintf(stderr, "%s: cannot write %s\n", options_.program.c_str(), path.c_str());
 }
 
-std::unique_ptr<Host> make_headless_host(const HostOptions& options) { return std::make_unique<HeadlessHost>(options); }
+std::unique_ptr<ProgramHost> make_headless_host(const HostOptions& options) {
+  return std::make_unique<HeadlessHost>(options);
+}
 
 }  // namespace vrk

@@ -25,7 +25,7 @@
 
 namespace vrk {
 
-class HeadlessHost final : public Host {
+class HeadlessHost final : public ProgramHost {
  public:
   // The status of a run that waits for a key its script will never type.
   static constexpr int kKeysExhaustedStatus = 3;
@@ -42,11 +42,13 @@ class HeadlessHost final : public Host {
   void wait_key() override;
   int64_t clock_hundredths() override;
   int run_program(const std::string& path) override;
+  int finish(int status) override;
 
   // The virtual clock: the number of the last retrace that has passed.
   long tick() const { return tick_; }
 
  private:
+  void end_if_tick_limit_reached();
   void advance_one_tick();
   void record_tick();
   void show_progress();

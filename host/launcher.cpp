@@ -24,15 +24,21 @@ bool display_available() {
   return (x11 && *x11) || (wayland && *wayland);
 }
 
-std::unique_ptr<Host> make_host(const HostOptions& options) {
+// The window where a display is, else the terminal; --window and --terminal
+// insist on theirs.
+std::unique_ptr<ProgramHost> make_host(const HostOptions& options) {
   if (options.headless) return make_headless_host(options);
+  std::string window_reason;
   if (!options.terminal && (options.window || display_available())) {
-    if (auto host = make_window_host(options)) return host;
+    if (auto host = make_window_host(options, window_reason)) return host;
+    if (options.window) throw UsageError("cannot open a window: " + window_reason);
   }
-  if (!options.window) {
-    if (auto host = make_terminal_host(options)) return host;
-  }
-  throw UsageError("no display to open a window on and no terminal to draw in; run with --headless");
+  std::string terminal_reason;
+  if (auto host = make_terminal_host(options, terminal_reason)) return host;
+  if (options.terminal) throw UsageError("cannot draw in the terminal: " + terminal_reason);
+  const std::string no_window =
+      window_reason.empty() ? "no display to open a window on" : "cannot open a window (" + window_reason + ")";
+  throw UsageError(no_window + " and " + terminal_reason + "; run with --headless");
 }
 
 // A failure the PC's run-time stops a program for: its message, the module and
@@ -52,28 +58,29 @@ int report_fatal(Machine& machine, const std::string& message) {
 
 int run_with_host(int argc, char** argv, const char* program, ProgramEntry entry) {
   HostOptions options;
-  std::unique_ptr<Host> host;
+  std::unique_ptr<ProgramHost> host;
   try {
     options = parse_host_options(argc, argv, program);
     host = make_host(options);
   } catch (const ProgramEnd& end) {
     return end.status;
   } catch (const std::exception& error) {
-    std::fprintf(stderr, "%s: %s\n%s", program, error.what(), kHostUsage);
+    std::fprintf(stderr, "%s: %s\n", program, error.what());
     return 2;
   }
   const DirectoryDataFiles data_files(std::vector<std::string>{options.data_directory});
   Machine machine(*host, program, data_files);
+  int status = 0;
   try {
     entry(machine);
-    return 0;
   } catch (const ProgramEnd& end) {
-    return end.status;
+    status = end.status;
   } catch (const FatalError& error) {
-    return report_fatal(machine, error.message);
+    status = report_fatal(machine, error.message);
   } catch (const std::bad_alloc&) {
-    return report_fatal(machine, "Out of memory");
+    status = report_fatal(machine, "Out of memory");
   }
+  return host->finish(status);
 }
 
 }  // namespace vrk

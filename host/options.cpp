@@ -2,14 +2,16 @@
 // program that this one starts, which runs as its child with the same host.
 #include "host/options.hpp"
 
-#include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 
@@ -33,6 +35,7 @@ const char* const kHostUsage =
     "  --record FILE          record the run as a 70 fps video (H.264 in MP4) through ffmpeg\n"
     "  --record-size WxH      the video's size (default 1440x1080, 4:3)\n"
     "  --record-lossless      lossless RGB H.264 instead (best in a .mkv file)\n"
+    "  --record-overwrite     --record may replace a file that exists\n"
     "  --dump-scaled          dumps at 4:3 in the record size instead of one pixel per pixel\n"
     "  --crt                  the window shows scan lines and a slight glow (F9 toggles)\n"
     "  --help                 show this help and end\n"
@@ -58,10 +61,74 @@ long long parse_clock(const std::string& text) {
   return std::stoll(whole) * 100 + std::stoll(fraction);
 }
 
-std::string read_text_file(const std::string& path) {
+std::string read_text_file(const std::string& option, const std::string& path) {
+  std::error_code error;
+  if (std::filesystem::is_directory(path, error)) throw UsageError(option + " " + path + ": a directory, not a file");
   std::ifstream in(path);
-  if (!in) throw UsageError("cannot read " + path);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (!in) throw UsageError(option + " " + path + ": " + std::strerror(errno));
+  std::string text(std::istreambuf_iterator<char>(in), {});
+  if (in.bad()) throw UsageError(option + " " + path + ": cannot be read");
+  return text;
+}
+
+// The containers a recording can go in: both take H.264, lossless or not.
+constexpr const char* kRecordContainers[] = {".mp4", ".mkv"};
+
+// A recording must be possible before anything runs: a known container, a
+// directory that exists and can be written, and no file in the way.
+void check_record_path(const RecordOptions& record) {
+  namespace fs = std::filesystem;
+  const fs::path path(record.path);
+  std::string extension = path.extension().string();
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  bool known = false;
+  for (const char* container : kRecordContainers) known = known || extension == container;
+  if (!known) throw UsageError("--record " + record.path + ": the name must end in .mp4 or .mkv");
+  const fs::path directory = path.has_parent_path() ? path.parent_path() : fs::path(".");
+  std::error_code error;
+  if (!fs::is_directory(directory, error))
+    throw UsageError("--record " + record.path + ": no directory " + directory.string());
+  if (::access(directory.c_str(), W_OK | X_OK) != 0)
+    throw UsageError("--record " + record.path + ": cannot write in " + directory.string() + ": " +
+                     std::strerror(errno));
+  if (fs::is_directory(path, error)) throw UsageError("--record " + record.path + ": a directory, not a file");
+  if (fs::exists(fs::symlink_status(path, error)) && !record.overwrite)
+    throw UsageError("--record " + record.path + ": the file exists (--record-overwrite replaces it)");
+}
+
+// Options that mean nothing together, or without another, each refused with
+// the options named.
+void check_combinations(const HostOptions& options, const std::set<std::string>& given) {
+  auto has = [&](const char* option) { return given.count(option) != 0; };
+  const char* const hosts[] = {"--headless", "--window", "--terminal"};
+  for (int a = 0; a < 3; ++a)
+    for (int b = a + 1; b < 3; ++b)
+      if (has(hosts[a]) && has(hosts[b]))
+        throw UsageError(std::string(hosts[a]) + " and " + hosts[b] + " cannot go together: choose one host");
+  if (has("--keys") && has("--keys-file")) throw UsageError("--keys and --keys-file cannot go together: choose one");
+  if (!options.headless) {
+    for (const char* option : {"--keys", "--keys-file", "--trace", "--dump", "--dump-at", "--ticks", "--clock"})
+      if (has(option)) throw UsageError(std::string(option) + " works only with --headless");
+  }
+  if (has("--dump") && !has("--dump-at")) throw UsageError("--dump needs --dump-at T1,T2,...");
+  if (has("--dump-at") && !has("--dump")) throw UsageError("--dump-at needs --dump DIR");
+  if (has("--dump-scaled") && !has("--dump")) throw UsageError("--dump-scaled needs --dump DIR");
+  if (has("--crt") && (options.headless || options.terminal))
+    throw UsageError(std::string("--crt works only in the window, not with ") +
+                     (options.headless ? "--headless" : "--terminal"));
+  if (!has("--record") && !has("--record-pipe")) {
+    // The record size is also the size of scaled dumps.
+    if (has("--record-size") && !has("--dump-scaled"))
+      throw UsageError("--record-size needs --record FILE or --dump-scaled");
+    for (const char* option : {"--record-lossless", "--record-overwrite"})
+      if (has(option)) throw UsageError(std::string(option) + " needs --record FILE");
+  }
+  if (!options.data_directory.empty() && has("--data")) {
+    std::error_code error;
+    if (!std::filesystem::is_directory(options.data_directory, error))
+      throw UsageError("--data " + options.data_directory + ": not a directory");
+  }
+  if (has("--record") && options.record.pipe < 0) check_record_path(options.record);
 }
 
 std::string executable_directory() {
@@ -79,8 +146,10 @@ std::string clock_argument(long long hundredths) {
 // Reads the options into `options`; throws UsageError for a bad command line.
 // Returns what the command line asks for besides a run.
 OptionsReading::Ask read_options(const std::vector<std::string>& arguments, HostOptions& options) {
+  std::set<std::string> given;
   for (size_t i = 0; i < arguments.size(); ++i) {
     const std::string& option = arguments[i];
+    given.insert(option);
     auto value = [&]() -> std::string {
       if (i + 1 >= arguments.size()) throw UsageError(option + " needs a value");
       return arguments[++i];
@@ -94,7 +163,7 @@ OptionsReading::Ask read_options(const std::vector<std::string>& arguments, Host
     } else if (option == "--keys") {
       options.keys = parse_key_script(value());
     } else if (option == "--keys-file") {
-      options.keys = parse_key_script(read_text_file(value()));
+      options.keys = parse_key_script(read_text_file(option, value()));
     } else if (option == "--trace") {
       options.trace_path = value();
     } else if (option == "--dump") {
@@ -139,6 +208,11 @@ OptionsReading::Ask read_options(const std::vector<std::string>& arguments, Host
       std::getline(list, time, ':');
       options.record.pipe = static_cast<int>(parse_count(option, descriptor));
       options.record.start_time = parse_count(option, time);
+    } else if (option == "--record-overwrite") {
+      options.record.overwrite = true;
+    } else if (option == "--full-screen") {
+      // Internal: a program started from a full-screen window opens full-screen.
+      options.full_screen = true;
     } else if (option == "--dump-scaled") {
       options.dump_scaled = true;
     } else if (option == "--crt") {
@@ -148,10 +222,10 @@ OptionsReading::Ask read_options(const std::vector<std::string>& arguments, Host
     } else if (option == "--version") {
       return OptionsReading::Ask::version;
     } else {
-      throw UsageError("unknown option " + option);
+      throw UsageError("unknown option " + option + " (--help lists the options)");
     }
   }
-  if (!options.dump_ticks.empty() && options.dump_directory.empty()) throw UsageError("--dump-at needs --dump DIR");
+  check_combinations(options, given);
   return OptionsReading::Ask::run;
 }
 
@@ -191,16 +265,20 @@ std::vector<std::string> child_arguments(const HostOptions& options) {
   if (options.window) arguments.push_back("--window");
   if (options.terminal) arguments.push_back("--terminal");
   arguments.insert(arguments.end(), {"--data", options.data_directory});
-  arguments.insert(arguments.end(), {"--clock", clock_argument(options.clock_start)});
-  arguments.insert(arguments.end(), {"--keys", format_key_script(options.keys)});
-  if (!options.trace_path.empty()) arguments.insert(arguments.end(), {"--trace", options.trace_path});
-  if (!options.dump_directory.empty()) {
-    arguments.insert(arguments.end(), {"--dump", options.dump_directory});
-    std::string ticks;
-    for (long t : options.dump_ticks) ticks += (ticks.empty() ? "" : ",") + std::to_string(t);
-    if (!ticks.empty()) arguments.insert(arguments.end(), {"--dump-at", ticks});
+  if (options.headless) {
+    arguments.insert(arguments.end(), {"--clock", clock_argument(options.clock_start)});
+    arguments.insert(arguments.end(), {"--keys", format_key_script(options.keys)});
+    if (!options.trace_path.empty()) arguments.insert(arguments.end(), {"--trace", options.trace_path});
+    // Dumps still to come; none left leaves the started program without --dump.
+    if (!options.dump_directory.empty() && !options.dump_ticks.empty()) {
+      arguments.insert(arguments.end(), {"--dump", options.dump_directory});
+      std::string ticks;
+      for (long t : options.dump_ticks) ticks += (ticks.empty() ? "" : ",") + std::to_string(t);
+      arguments.insert(arguments.end(), {"--dump-at", ticks});
+      if (options.dump_scaled) arguments.push_back("--dump-scaled");
+    }
+    if (options.tick_limit >= 0) arguments.insert(arguments.end(), {"--ticks", std::to_string(options.tick_limit)});
   }
-  if (options.tick_limit >= 0) arguments.insert(arguments.end(), {"--ticks", std::to_string(options.tick_limit)});
   if (options.record.pipe >= 0) {
     arguments.insert(arguments.end(), {"--record-pipe", std::to_string(options.record.pipe) + ":" +
                                                             std::to_string(options.record.start_time)});
@@ -208,34 +286,14 @@ std::vector<std::string> child_arguments(const HostOptions& options) {
                                                             std::to_string(options.record.height)});
     if (options.record.lossless) arguments.push_back("--record-lossless");
   }
-  if (options.dump_scaled) arguments.push_back("--dump-scaled");
-  if (options.crt) arguments.push_back("--crt");
+  if (options.crt && !options.headless && !options.terminal) arguments.push_back("--crt");
+  if (options.full_screen) arguments.push_back("--full-screen");
   if (options.resumed) {
     arguments.insert(arguments.end(),
                      {"--resume", std::to_string(options.resume_tick) + ":" + std::to_string(options.resume_ticks70) +
                                       ":" + std::to_string(options.resume_ticks60)});
   }
   return arguments;
-}
-
-int run_child_program(const std::string& path, const HostOptions& options) {
-  std::vector<std::string> arguments = child_arguments(options);
-  arguments.insert(arguments.begin(), path);
-  std::vector<char*> argv;
-  for (std::string& a : arguments) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::fflush(nullptr);
-  const pid_t pid = fork();
-  if (pid < 0) return 1;
-  if (pid == 0) {
-    // A recording run hands its pipe to ffmpeg down to the started program.
-    if (options.record.pipe >= 0) fcntl(options.record.pipe, F_SETFD, 0);
-    execv(path.c_str(), argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
 }
 
 }  // namespace vrk

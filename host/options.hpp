@@ -36,6 +36,8 @@ struct HostOptions {
   RecordOptions record;      // --record FILE, --record-size WxH, --record-lossless
   bool dump_scaled = false;  // --dump-scaled: dumps at 4:3 in the record size
   bool crt = false;          // --crt: scan lines and a slight glow in the window
+  // Internal: a program started from a full-screen window opens full-screen.
+  bool full_screen = false;
 };
 
 // A command line the hosts cannot run with; the message says why.
@@ -55,8 +57,11 @@ struct OptionsReading {
 };
 
 // Reads the host options of `arguments` (the command line after the program's
-// path). It prints nothing and ends nothing; of files it reads only the one
-// --keys-file names.
+// path). Refused: an unknown option or value, options that conflict or mean
+// nothing together, a --data that is no directory, a --record file that could
+// not be written. It prints nothing and ends nothing; of files it reads only
+// the one --keys-file names, and it looks whether --data and the directory of
+// --record are there.
 OptionsReading read_host_options(const std::vector<std::string>& arguments, const std::string& program);
 
 // The same for main's command line: throws UsageError for a bad one, and
@@ -66,13 +71,22 @@ HostOptions parse_host_options(int argc, char** argv, const char* program);
 // The options as given again to a program that this one starts (run_command).
 std::vector<std::string> child_arguments(const HostOptions& options);
 
-// Starts the program at `path` with `options`, waits for it and returns its exit status.
-int run_child_program(const std::string& path, const HostOptions& options);
+// A host as the launcher runs it: what the program sees, and the end of the run.
+class ProgramHost : public Host {
+ public:
+  // The program has ended with `status`: the host puts the display back,
+  // finishes its recording and returns the run's exit status, which is not 0
+  // when the recording failed.
+  virtual int finish(int status) { return status; }
+};
 
-std::unique_ptr<Host> make_headless_host(const HostOptions& options);
-// The window host; nullptr when no window can be opened (no display).
-std::unique_ptr<Host> make_window_host(const HostOptions& options);
-// The terminal host; nullptr when standard input and output are not a terminal.
-std::unique_ptr<Host> make_terminal_host(const HostOptions& options);
+std::unique_ptr<ProgramHost> make_headless_host(const HostOptions& options);
+// The window host; nullptr when no window can be opened (no display, or only
+// SDL's offscreen or dummy video), with the reason in `reason`.
+std::unique_ptr<ProgramHost> make_window_host(const HostOptions& options, std::string& reason);
+// The terminal host; nullptr when standard input and output are not a
+// terminal, or the terminal cannot show colours and move its cursor (TERM
+// unset or "dumb"), with the reason in `reason`.
+std::unique_ptr<ProgramHost> make_terminal_host(const HostOptions& options, std::string& reason);
 
 }  // namespace vrk

@@ -1,6 +1,7 @@
 #include "host/recorder.hpp"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -68,8 +69,10 @@ Recorder::Recorder(const RecordOptions& options) : options_(options) {
   if (ffmpeg.empty())
     throw std::runtime_error("--record needs ffmpeg, which is not installed (Debian package \"ffmpeg\")");
 
-  std::vector<std::string> arguments = {ffmpeg,     "-hide_banner", "-loglevel", "error",
-                                        "-nostdin", "-y",           "-f",        "rawvideo"};
+  // Without --record-overwrite the file was found absent; one that appears
+  // meanwhile is still not replaced.
+  std::vector<std::string> arguments = {
+      ffmpeg, "-hide_banner", "-loglevel", "error", "-nostdin", options.overwrite ? "-y" : "-n", "-f", "rawvideo"};
   if (options.lossless) {
     // Raw frames in 0xRRGGBB words are the bytes B, G, R, 0 in memory.
     arguments.insert(arguments.end(), {"-pix_fmt", "bgr0"});
@@ -93,6 +96,10 @@ Recorder::Recorder(const RecordOptions& options) : options_(options) {
   int ends[2];
   if (::pipe(ends) != 0)
     throw std::runtime_error(std::string("cannot make a pipe for ffmpeg: ") + std::strerror(errno));
+  // ffmpeg's messages would land in the middle of the picture (or, in a
+  // terminal, in a screen that is about to go): they are kept in memory and
+  // shown when the recording is finished, if it failed.
+  encoder_messages_ = ::memfd_create("ffmpeg messages", MFD_CLOEXEC);
   std::fflush(nullptr);
   encoder_ = fork();
   if (encoder_ < 0) {
@@ -109,6 +116,7 @@ Recorder::Recorder(const RecordOptions& options) : options_(options) {
     ::close(ends[1]);
     const int null = ::open("/dev/null", O_WRONLY);
     if (null >= 0) dup2(null, 1);
+    if (encoder_messages_ >= 0) dup2(encoder_messages_, 2);
     execv(argv[0], argv.data());
     _exit(127);
   }
@@ -117,14 +125,37 @@ Recorder::Recorder(const RecordOptions& options) : options_(options) {
   fcntl(pipe_, F_SETFD, FD_CLOEXEC);
 }
 
-Recorder::~Recorder() {
+Recorder::~Recorder() { finish("ffmpeg"); }
+
+bool Recorder::finish(const std::string& program) {
   if (pipe_ >= 0) ::close(pipe_);
-  if (encoder_ <= 0) return;
+  pipe_ = -1;
+  if (encoder_ <= 0) return true;
   int status = 0;
   while (waitpid(encoder_, &status, 0) < 0 && errno == EINTR) {
   }
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-    std::fprintf(stderr, "ffmpeg failed: the recording %s may be incomplete\n", options_.path.c_str());
+  encoder_ = -1;
+  const bool succeeded = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  if (!succeeded) {
+    std::fflush(stderr);
+    if (encoder_messages_ >= 0) {
+      ::lseek(encoder_messages_, 0, SEEK_SET);
+      char buffer[4096];
+      ssize_t n;
+      while ((n = ::read(encoder_messages_, buffer, sizeof buffer)) > 0) {
+        [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, buffer, static_cast<size_t>(n));
+      }
+    }
+    if (WIFSIGNALED(status))
+      std::fprintf(stderr, "%s: ffmpeg was ended by signal %d: the recording %s is incomplete\n", program.c_str(),
+                   WTERMSIG(status), options_.path.c_str());
+    else
+      std::fprintf(stderr, "%s: ffmpeg failed (status %d): the recording %s is incomplete or missing\n",
+                   program.c_str(), WEXITSTATUS(status), options_.path.c_str());
+  }
+  if (encoder_messages_ >= 0) ::close(encoder_messages_);
+  encoder_messages_ = -1;
+  return succeeded;
 }
 
 void Recorder::retrace(const RgbImage& picture, bool sixty_hertz) {
@@ -245,6 +276,11 @@ void Recorder::write_frame() {
     left -= static_cast<size_t>(written);
   }
   ++frames_;
+}
+
+int finish_recording(Recorder* recorder, const std::string& program, int status) {
+  if (recorder && !recorder->finish(program) && status == 0) return kRecordingFailedStatus;
+  return status;
 }
 
 std::unique_ptr<Recorder> start_recorder(const RecordOptions& options, const std::string& program) {

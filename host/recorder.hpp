@@ -30,7 +30,8 @@ struct RecordOptions {
   std::string path;  // --record FILE
   int width = 1440;  // --record-size WxH: the video's size, 4:3 by default
   int height = 1080;
-  bool lossless = false;  // --record-lossless
+  bool lossless = false;   // --record-lossless
+  bool overwrite = false;  // --record-overwrite: an existing file may be replaced
   // A program started by a recording program writes on into its parent's pipe
   // (this descriptor), its time going on from `start_time` units.
   int pipe = -1;
@@ -48,9 +49,14 @@ class Recorder {
   // Starts ffmpeg writing options.path, or goes on in an inherited pipe. A
   // missing ffmpeg or one that cannot start throws std::runtime_error.
   explicit Recorder(const RecordOptions& options);
-  // Closes the pipe and, when this recorder started ffmpeg, waits for it to
-  // finish the file.
+  // Finishes the recording if finish() has not.
   ~Recorder();
+
+  // Closes the pipe and, when this recorder started ffmpeg, waits for it to
+  // finish the file. False when ffmpeg failed: its own messages (held in
+  // memory meanwhile) and the reason then go to stderr with `program`'s name.
+  // Only the first call does anything.
+  bool finish(const std::string& program);
   Recorder(const Recorder&) = delete;
   Recorder& operator=(const Recorder&) = delete;
 
@@ -72,6 +78,7 @@ class Recorder {
   RecordOptions options_;
   int pipe_ = -1;
   pid_t encoder_ = -1;
+  int encoder_messages_ = -1;  // ffmpeg's stderr, in memory
   long long time_ = 0;
   long frames_ = 0;
   bool broken_ = false;
@@ -82,6 +89,14 @@ class Recorder {
   std::vector<uint8_t> plane_cr_;
   std::vector<uint8_t> frame_;  // the bytes of one frame as ffmpeg takes it
 };
+
+// The status of a run whose program ended well but whose recording failed.
+constexpr int kRecordingFailedStatus = 1;
+
+// Finishes `recorder` (when there is one) at the end of a run that ended
+// with `status`: the run's status, kRecordingFailedStatus when the recording
+// failed and the program had ended with 0.
+int finish_recording(Recorder* recorder, const std::string& program, int status);
 
 // The recorder a host needs for these options: none without --record, else a
 // started one. A recording that cannot start ends the program (status 2) with

@@ -10,7 +10,8 @@
 namespace vrk {
 
 // Writes the screenshot of `picture` (one pixel per emulated pixel) and says
-// on stderr which file it wrote.
-void write_screenshot(const RgbImage& picture, const std::string& program);
+// on stderr which file it wrote, or why it wrote none. Returns "" when it
+// wrote the file, else the reason (for the window's title).
+std::string write_screenshot(const RgbImage& picture, const std::string& program);
 
 }  // namespace vrk

@@ -1,5 +1,7 @@
-// The terminal host: the programs in a text terminal that speaks 24-bit colour,
-// for machines with no display (a server, an SSH session, a container).
+// The terminal host: the programs in a text terminal, in 24-bit colour where
+// the terminal says it takes it (COLORTERM) and in the 256-colour palette
+// elsewhere, for machines with no display (a server, an SSH session, a
+// container).
 //
 // The emulated retrace keeps the VGA's schedule (host/real_time.hpp); at most
 // every other retrace (35 times a second) the picture is composed into cells
@@ -21,6 +23,7 @@
 #include <string>
 #include <thread>
 
+#include "host/child_program.hpp"
 #include "host/options.hpp"
 #include "host/present.hpp"
 #include "host/real_time.hpp"
@@ -43,11 +46,18 @@ constexpr int kBusyPollsPerFrame = 64;
 // Status of a program ended by Ctrl+C, as a shell reports a SIGINT.
 constexpr int kInterruptedStatus = 130;
 
-class TerminalHost final : public Host {
+class TerminalHost final : public ProgramHost {
  public:
   explicit TerminalHost(const HostOptions& options) : options_(options) {}
 
   ~TerminalHost() override { terminal::restore_terminal(); }
+
+  // The terminal goes back first, so that what the recording has to say is
+  // seen on the screen that stays.
+  int finish(int status) override {
+    terminal::restore_terminal();
+    return finish_recording(recorder_.get(), options_.program, status);
+  }
 
   // With --record, every retrace also goes into the video.
   void start_recording() { recorder_ = start_recorder(options_.record, options_.program); }
@@ -120,7 +130,9 @@ class TerminalHost final : public Host {
 
   int64_t clock_hundredths() override { return wall_clock_hundredths(); }
 
-  // The started program takes the terminal over; this one gets it back after.
+  // The started program takes the terminal over; this one gets it back after,
+  // unless a signal that ends it came meanwhile: then the terminal stays as
+  // the started program left it, put back.
   int run_program(const std::string& path) override {
     HostOptions child = options_;
     child.terminal = true;
@@ -129,10 +141,11 @@ class TerminalHost final : public Host {
       child.record.start_time = recorder_->time_units();
     }
     terminal::restore_terminal();
-    const int code = run_child_program(path, child);
+    const ChildEnd end = run_child_program(path, child_arguments(child), child.record.pipe);
+    if (end.signal) throw ProgramEnd{128 + end.signal};
+    if (end.status == kInterruptedStatus) throw ProgramEnd{kInterruptedStatus};
     take_terminal_back();
-    if (code == kInterruptedStatus) throw ProgramEnd{kInterruptedStatus};
-    return code;
+    return end.status;
   }
 
  private:
@@ -205,12 +218,13 @@ class TerminalHost final : public Host {
     }
     changed_ = false;
     composer_.compose(*screen_, columns_, rows_, cell_aspect_, next_);
+    if (colours_ == terminal::Colours::palette256) terminal::reduce_to_palette256(next_);
     if (shown_.columns != next_.columns || shown_.rows != next_.rows) {
       shown_.reset(next_.columns, next_.rows);
       full_redraw_ = true;
     }
     output_.clear();
-    terminal::encode_changes(shown_, next_, full_redraw_, output_);
+    terminal::encode_changes(shown_, next_, full_redraw_, output_, colours_);
     full_redraw_ = false;
     std::swap(shown_, next_);
     if (output_.empty()) return;
@@ -269,6 +283,7 @@ class TerminalHost final : public Host {
   }
 
   HostOptions options_;
+  terminal::Colours colours_ = terminal::has_24_bit_colour() ? terminal::Colours::rgb24 : terminal::Colours::palette256;
   bool report_ = std::getenv("VRK_TERMINAL_REPORT") != nullptr;
   Clock::time_point last_report_{};
   long frames_sent_ = 0;
@@ -298,11 +313,15 @@ class TerminalHost final : public Host {
 
 }  // namespace
 
-std::unique_ptr<Host> make_terminal_host(const HostOptions& options) {
-  if (!terminal::standard_streams_are_a_terminal()) return nullptr;
+std::unique_ptr<ProgramHost> make_terminal_host(const HostOptions& options, std::string& reason) {
+  reason = terminal::unusable_terminal_reason();
+  if (!reason.empty()) return nullptr;
   auto host = std::make_unique<TerminalHost>(options);
   host->start_recording();  // before the terminal is taken, so that its complaints show plainly
-  if (!host->open()) return nullptr;
+  if (!host->open()) {
+    reason = "the terminal cannot be put in raw mode";
+    return nullptr;
+  }
   return host;
 }
 

@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <string>
+#include <string_view>
 
 namespace vrk::terminal {
 
@@ -30,7 +32,11 @@ constexpr char kLeaveSequence[] = "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
 struct TerminalState {
   int input = STDIN_FILENO;
   int output = STDOUT_FILENO;
+  // The settings found at start, the ones every way out puts back. They are
+  // read once: read again after a stop nobody saw (a SIGCONT alone), they
+  // would be this program's own raw mode.
   termios original{};
+  bool original_read = false;
   volatile sig_atomic_t active = 0;  // raw mode and the alternate screen are in force
   // While the picture is up, messages for stderr are held in memory (they would
   // land in the middle of the picture) and written out when the terminal is back.
@@ -133,7 +139,10 @@ void restore_terminal() {
 namespace {
 
 bool enter_terminal() {
-  if (::tcgetattr(state.input, &state.original) != 0) return false;
+  if (!state.original_read) {
+    if (::tcgetattr(state.input, &state.original) != 0) return false;
+    state.original_read = true;
+  }
   termios raw = state.original;
   raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
   raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
@@ -168,12 +177,14 @@ void on_resize(int) {
 }
 
 // A stop from outside (Ctrl+Z reaches the program as a key): the terminal goes
-// back while the program is stopped and is taken again when it continues.
+// back while the program is stopped and is taken again when it continues. The
+// stop itself is a SIGSTOP: the system drops a SIGTSTP in a process group that
+// no job-control shell watches (a script's, a multiplexer's), and a program
+// that has given its terminal back must not go on drawing over it.
 void on_stop(int) {
   const int saved_errno = errno;
   restore_terminal();
-  ::signal(SIGTSTP, SIG_DFL);
-  ::raise(SIGTSTP);
+  ::raise(SIGSTOP);
   errno = saved_errno;
 }
 
@@ -194,12 +205,24 @@ void install(int signal_number, void (*handler)(int), int flags) {
 
 std::terminate_handler previous_terminate = nullptr;
 
+// Every signal whose default action ends the program (a SIGALRM or SIGUSR1
+// from a script as much as a SIGTERM or a crash) puts the terminal back first.
+// One that the program was started ignoring (nohup's SIGHUP, a recording's
+// SIGPIPE) stays ignored.
+constexpr int kEndingSignals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT,   SIGALRM, SIGUSR1, SIGUSR2,
+                                  SIGPIPE, SIGSEGV, SIGBUS,  SIGFPE,    SIGILL,  SIGABRT, SIGTRAP,
+                                  SIGSYS,  SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF};
+
 void install_handlers() {
   static bool installed = false;
   if (installed) return;
   installed = true;
-  for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
+  for (int signal_number : kEndingSignals) {
+    struct sigaction current {};
+    ::sigaction(signal_number, nullptr, &current);
+    if (current.sa_handler == SIG_IGN) continue;
     install(signal_number, on_fatal_signal, SA_RESETHAND);
+  }
   install(SIGWINCH, on_resize, SA_RESTART);
   install(SIGTSTP, on_stop, SA_RESTART);
   install(SIGCONT, on_continue, SA_RESTART);
@@ -215,6 +238,19 @@ void install_handlers() {
 
 bool standard_streams_are_a_terminal() { return ::isatty(state.input) && ::isatty(state.output); }
 
+std::string unusable_terminal_reason() {
+  if (!standard_streams_are_a_terminal()) return "standard input and output are not a terminal";
+  const char* type = std::getenv("TERM");
+  if (!type || !*type) return "TERM is not set, so the terminal's abilities are unknown";
+  if (std::string_view(type) == "dumb") return "the terminal (TERM=dumb) cannot show colours or move its cursor";
+  return "";
+}
+
+bool has_24_bit_colour() {
+  const char* colours = std::getenv("COLORTERM");
+  return colours && (std::string_view(colours) == "truecolor" || std::string_view(colours) == "24bit");
+}
+
 bool take_terminal() {
   if (state.wake[0] < 0 && ::pipe2(state.wake, O_NONBLOCK | O_CLOEXEC) != 0) return false;
   if (state.frames < 0) {
@@ -229,7 +265,6 @@ bool take_terminal() {
 void retake_terminal() {
   enter_terminal();
   state.continued = 0;
-  ::signal(SIGTSTP, on_stop);
 }
 
 bool continued_after_stop() { return state.continued; }

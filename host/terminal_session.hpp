@@ -8,13 +8,21 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 namespace vrk::terminal {
 
 // Whether standard input and output are both a terminal.
 bool standard_streams_are_a_terminal();
+// Why the programs cannot draw in this terminal (not a terminal, TERM unset
+// or "dumb"); "" when they can.
+std::string unusable_terminal_reason();
+// Whether the terminal says it takes 24-bit colours (COLORTERM=truecolor or
+// 24bit); others get the 256-colour palette.
+bool has_24_bit_colour();
 
-// Takes the terminal: raw mode, the alternate screen with the cursor hidden
+// Takes the terminal: its settings as they are now (read once: every way out
+// puts these back), raw mode, the alternate screen with the cursor hidden
 // and autowrap off, the signal handlers. False when it cannot be taken.
 bool take_terminal();
 // Puts the terminal back: its settings, colours, cursor and the screen it

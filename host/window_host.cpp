@@ -10,13 +10,17 @@
 // to nothing. The window and its CRT look are host/window_video.hpp, the keys
 // host/window_input.hpp.
 #include <SDL.h>
+#include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <thread>
 
+#include "host/child_program.hpp"
 #include "host/cpu_meter.hpp"
 #include "host/options.hpp"
 #include "host/present.hpp"
@@ -33,6 +37,10 @@ namespace {
 using Clock = RetraceSchedule::Clock;
 
 constexpr int kBusyPollsPerFrame = 64;
+constexpr auto kTitleMessageTime = std::chrono::seconds(4);
+// A key wait wakes at least this often without events (SDL's signal handlers
+// turn Ctrl+C and SIGTERM into an event, which is then taken at once).
+constexpr auto kLongestEventWait = std::chrono::milliseconds(250);
 // Set in the environment, the host reports its retrace counts at the end.
 constexpr const char* kRetraceReportVariable = "VRK_RETRACE_REPORT";
 
@@ -71,7 +79,7 @@ class RetraceCount {
   double counted_seconds_ = 0;
 };
 
-class WindowHost final : public Host {
+class WindowHost final : public ProgramHost {
  public:
   explicit WindowHost(const HostOptions& options) : options_(options), crt_look_(options.crt) {}
 
@@ -83,9 +91,16 @@ class WindowHost final : public Host {
     video_.close();
   }
 
+  // The window closes first: a failed recording's reason is then the last
+  // thing on the terminal.
+  int finish(int status) override {
+    video_.close();
+    return finish_recording(recorder_.get(), options_.program, status);
+  }
+
   void start_recording() { recorder_ = start_recorder(options_.record, options_.program); }
 
-  bool open() { return video_.open(options_.program); }
+  bool open() { return video_.open(options_.program, options_.full_screen); }
 
   void attach(const Screen& screen, KeyQueue& keys) override {
     screen_ = &screen;
@@ -130,29 +145,49 @@ class WindowHost final : public Host {
     if (pulse > presented_pulse_) present(pulse);
   }
 
+  // Nothing the program shows can change while it waits for a key: the
+  // picture goes to the display at the next retrace, and then the host sleeps
+  // until an event comes. A recording still gets every retrace, and a message
+  // in the title goes when its time is up.
   void wait_key() override {
+    bool shown = false;
     while (keys_->empty()) {
-      SDL_Event event;
-      if (SDL_WaitEventTimeout(&event, static_cast<int>(schedule_.period() * 1000))) handle(event);
-      pump_events();
       const long pulse = schedule_.pulse_at(Clock::now());
-      if (pulse > presented_pulse_) present(pulse);
+      if (pulse > presented_pulse_ && (!shown || recorder_)) {
+        present(pulse);
+        shown = true;
+      }
+      auto wake_at = Clock::now() + kLongestEventWait;
+      if (!shown || recorder_) wake_at = std::min(wake_at, schedule_.pulse_start(presented_pulse_ + 1));
+      if (title_message_until_) wake_at = std::min(wake_at, *title_message_until_);
+      const auto wait = std::chrono::ceil<std::chrono::milliseconds>(wake_at - Clock::now()).count();
+      SDL_Event event;
+      if (SDL_WaitEventTimeout(&event, static_cast<int>(std::max<long long>(wait, 1)))) handle(event);
+      pump_events();
     }
+    const long pulse = schedule_.pulse_at(Clock::now());
+    if (pulse > presented_pulse_) present(pulse);
   }
 
   int64_t clock_hundredths() override { return wall_clock_hundredths(); }
 
-  // The demo's window closes while the started program shows its own. When
-  // this run records, the started program's frames go on in the same video.
+  // The demo's window closes while the started program shows its own, full
+  // screen when this one was. When this run records, the started program's
+  // frames go on in the same video. A signal that ends this program reaches
+  // the started one too; both end with the status a closed window gives.
   int run_program(const std::string& path) override {
+    const bool full_screen = video_.full_screen();
     video_.close();
     HostOptions child = options_;
     child.crt = crt_look_;
+    child.full_screen = full_screen;
     if (recorder_) {
       child.record.pipe = recorder_->pipe_descriptor();
       child.record.start_time = recorder_->time_units();
     }
-    return run_child_program(path, child);
+    const ChildEnd end = run_child_program(path, child_arguments(child), child.record.pipe);
+    if (end.signal) throw ProgramEnd{end.signal == SIGINT || end.signal == SIGTERM ? 0 : 128 + end.signal};
+    return end.status;
   }
 
  private:
@@ -169,6 +204,10 @@ class WindowHost final : public Host {
   void pump_events() {
     SDL_Event event;
     while (SDL_PollEvent(&event)) handle(event);
+    if (title_message_until_ && Clock::now() >= *title_message_until_) {
+      title_message_until_.reset();
+      video_.set_title(options_.program);
+    }
   }
 
   void handle(const SDL_Event& event) {
@@ -239,7 +278,11 @@ class WindowHost final : public Host {
     if (!screen_) return;
     RgbImage native = picture_;
     if (native.pixels.empty()) render_screen(*screen_, native);
-    write_screenshot(native, options_.program);
+    const std::string failure = write_screenshot(native, options_.program);
+    if (failure.empty()) return;
+    // Seen where the person looking at the window looks, for a few seconds.
+    video_.set_title(options_.program + ": screenshot failed: " + failure);
+    title_message_until_ = Clock::now() + kTitleMessageTime;
   }
 
   HostOptions options_;
@@ -256,17 +299,20 @@ class WindowHost final : public Host {
   RgbImage picture_;
   ShownScreen shown_screen_;
   std::unique_ptr<Recorder> recorder_;
+  std::optional<Clock::time_point> title_message_until_;  // when the title shows a message, until when
 };
 
 }  // namespace
 
-std::unique_ptr<Host> make_window_host(const HostOptions& options) {
+// The recording starts once the window is open: a run that goes to the
+// terminal instead starts its own.
+std::unique_ptr<ProgramHost> make_window_host(const HostOptions& options, std::string& reason) {
   auto host = std::make_unique<WindowHost>(options);
-  host->start_recording();
   if (!host->open()) {
-    std::fprintf(stderr, "%s: cannot open a window: %s\n", options.program.c_str(), SDL_GetError());
+    reason = SDL_GetError();
     return nullptr;
   }
+  host->start_recording();
   return host;
 }
 

@@ -13,12 +13,19 @@ constexpr int kScanLineMaskWidth = 4;
 
 }  // namespace
 
-bool WindowVideo::open(const std::string& title) {
+bool WindowVideo::open(const std::string& title, bool full_screen) {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "0");  // Ctrl+C in the terminal arrives as SDL_QUIT
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
   video_started_ = true;
+  const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  if (driver == "offscreen" || driver == "dummy") {
+    close();
+    SDL_SetError("no display (only SDL's %s video, which shows nothing)", driver.c_str());
+    return false;
+  }
+  fullscreen_ = full_screen;
   window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kDefaultWidth,
-                             kDefaultHeight, SDL_WINDOW_RESIZABLE);
+                             kDefaultHeight, SDL_WINDOW_RESIZABLE | (full_screen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
   if (!window_) return false;
   renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
   if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
@@ -41,6 +48,10 @@ void WindowVideo::close() {
   window_ = nullptr;
   if (video_started_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   video_started_ = false;
+}
+
+void WindowVideo::set_title(const std::string& title) {
+  if (window_) SDL_SetWindowTitle(window_, title.c_str());
 }
 
 void WindowVideo::toggle_fullscreen() {

@@ -19,9 +19,14 @@ class WindowVideo {
   WindowVideo& operator=(const WindowVideo&) = delete;
   ~WindowVideo() { close(); }
 
-  // Opens a resizable window titled `title`; false when no window can be opened
-  // (SDL_GetError says why).
-  bool open(const std::string& title);
+  // Opens a resizable window titled `title`, full-screen when asked; false
+  // when no window can be opened (SDL_GetError says why). SDL's offscreen
+  // and dummy video drivers, which it falls back to without a display, show
+  // nothing and do not count as a window.
+  bool open(const std::string& title, bool full_screen);
+  bool full_screen() const { return fullscreen_; }
+  // Shows `title` in the window's title bar.
+  void set_title(const std::string& title);
   // Closes the window (a started program shows its own meanwhile).
   void close();
   void toggle_fullscreen();

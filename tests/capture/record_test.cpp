@@ -1,7 +1,12 @@
 // Recordings of headless runs, read back with ffprobe: the frame rate, the
 // shape and the number of frames that the emulated time gives.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -9,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <sstream>
+#include <thread>
 
 #include "host/recorder.hpp"
 #include "support/test_support.hpp"
@@ -92,6 +98,38 @@ TEST_F(Recording, ProgramStartedByTheDemoRecordsIntoTheSameVideo) {
   EXPECT_EQ(probe(video).at("nb_read_frames"), "400");
 }
 
+// Ctrl+C or SIGTERM to a headless recording ends it in order: the program
+// waits for ffmpeg to finish the file and ends with 128 + the signal.
+TEST_F(Recording, AnInterruptedHeadlessRecordingIsFinishedBeforeTheProgramEnds) {
+  const std::string video = directory_ + "/interrupted.mp4";
+  const pid_t program = fork();
+  if (program == 0) {
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, 2);
+    execl(VRK_BINARY_DIR "/vrkdemo", "vrkdemo", "--headless", "--keys", "{enter} 0{enter}", "--record", video.c_str(),
+          "--record-size", "320x240", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ASSERT_GT(program, 0);
+  // Long enough for ffmpeg to have started and taken frames.
+  auto size = [&] {
+    std::error_code error;
+    const auto bytes = std::filesystem::file_size(video, error);
+    return error ? 0 : bytes;
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (size() == 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  kill(program, SIGINT);
+  int status = 0;
+  waitpid(program, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 130) << status;
+  const auto stream = probe(video);  // at once: the file is complete when the program has ended
+  EXPECT_EQ(stream.count("codec_name") ? stream.at("codec_name") : "none", "h264");
+  EXPECT_GT(std::atol(stream.count("nb_read_frames") ? stream.at("nb_read_frames").c_str() : "0"), 0);
+}
+
 TEST(RecordingSetup, MissingFfmpegIsNamedBeforeTheRunAndWritesNothing) {
   const std::string directory = testing::make_temporary_directory();
   const std::string saved_path = std::getenv("PATH") ? std::getenv("PATH") : "";
@@ -103,6 +141,53 @@ TEST(RecordingSetup, MissingFfmpegIsNamedBeforeTheRunAndWritesNothing) {
   EXPECT_NE(run.errors.find("needs ffmpeg"), std::string::npos) << run.errors;
   EXPECT_TRUE(run.trace.empty());
   EXPECT_FALSE(std::filesystem::exists(directory + "/show.mp4"));
+  std::filesystem::remove_all(directory);
+}
+
+// A recording that cannot be written is refused before anything runs, with
+// status 2 and nothing left behind.
+TEST(RecordingSetup, UnwritableRecordingsAreRefusedBeforeTheRun) {
+  const std::string directory = testing::make_temporary_directory();
+  const std::string existing = directory + "/existing.mp4";
+  std::ofstream(existing) << "keep me";
+  const struct {
+    std::string path;
+    const char* reason;
+  } cases[] = {
+      {directory + "/missing/show.mp4", "no directory"},
+      {existing, "the file exists"},
+      {directory + "/show.webm", "must end in .mp4 or .mkv"},
+  };
+  for (const auto& c : cases) {
+    const auto run = run_headless("vrkdemo", {"--keys", "{enter} 0{enter}", "--ticks", "10", "--record", c.path});
+    EXPECT_EQ(run.status, 2) << c.path;
+    EXPECT_NE(run.errors.find(c.reason), std::string::npos) << run.errors;
+    EXPECT_TRUE(run.trace.empty()) << c.path;
+  }
+  std::ifstream kept(existing);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "keep me");
+  EXPECT_FALSE(std::filesystem::exists(directory + "/show.webm"));
+  std::filesystem::remove_all(directory);
+}
+
+// An encoder that fails during the run: its own words come out at the end,
+// with the file named, and the run's status says the recording failed.
+TEST(RecordingSetup, AFailingEncoderIsReportedWithItsMessagesAndStatus) {
+  const std::string directory = testing::make_temporary_directory();
+  {
+    std::ofstream fake(directory + "/ffmpeg");
+    fake << "#!/bin/sh\necho 'the encoder gives up here' >&2\nexit 1\n";
+  }
+  std::filesystem::permissions(directory + "/ffmpeg", std::filesystem::perms::owner_all);
+  const std::string saved_path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  setenv("PATH", directory.c_str(), 1);
+  const auto run =
+      run_headless("vrkdemo", {"--keys", "{enter} 0{enter}", "--ticks", "50", "--record", directory + "/show.mp4"});
+  setenv("PATH", saved_path.c_str(), 1);
+  EXPECT_EQ(run.status, kRecordingFailedStatus);
+  EXPECT_NE(run.errors.find("the encoder gives up here"), std::string::npos) << run.errors;
+  EXPECT_NE(run.errors.find("ffmpeg failed (status 1): the recording " + directory + "/show.mp4"), std::string::npos)
+      << run.errors;
   std::filesystem::remove_all(directory);
 }
 

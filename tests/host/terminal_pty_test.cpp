@@ -52,6 +52,7 @@ TEST(TerminalPty, AStalledTerminalCostsFramesNotThePace) {
     ::unsetenv("DISPLAY");
     ::unsetenv("WAYLAND_DISPLAY");
     ::setenv("VRK_TERMINAL_REPORT", "1", 1);
+    ::setenv("TERM", "xterm-256color", 1);
     ::execl(VRK_BINARY_DIR "/vrkdemo", "vrkdemo", static_cast<char*>(nullptr));
     _exit(127);
   }

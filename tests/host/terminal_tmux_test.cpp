@@ -34,19 +34,30 @@ std::string read_file(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// The state letter of a process in /proc (R, S, T for stopped...), or '?'.
+char process_state(pid_t pid) {
+  const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
+  const size_t end = stat.rfind(')');
+  return end == std::string::npos || end + 2 >= stat.size() ? '?' : stat[end + 2];
+}
+
 bool tmux_missing() { return std::system("command -v tmux > /dev/null 2>&1") != 0; }
 
 // A tmux server of its own, with one session running vrkdemo from a small
 // script that notes the terminal settings before and after, and the status.
+// `environment` is set for vrkdemo (by default a terminal that says it takes
+// 24-bit colour), after DISPLAY and WAYLAND_DISPLAY are taken away.
 class TmuxShow {
  public:
-  TmuxShow(int columns, int rows) : directory_(testing::make_temporary_directory()) {
+  TmuxShow(int columns, int rows, const std::string& environment = "COLORTERM=truecolor")
+      : directory_(testing::make_temporary_directory()) {
     static int sessions = 0;
     tmux_ =
         "tmux -L vrk-terminal-test-" + std::to_string(getpid()) + "-" + std::to_string(++sessions) + " -f /dev/null";
     std::ofstream script(directory_ + "/run.sh");
     script << "stty -g > " << directory_ << "/before\n"
-           << "env -u DISPLAY -u WAYLAND_DISPLAY " << VRK_BINARY_DIR << "/vrkdemo\n"
+           << "env -u DISPLAY -u WAYLAND_DISPLAY -u COLORTERM " << environment << " " << VRK_BINARY_DIR
+           << "/vrkdemo 2> " << directory_ << "/stderr\n"
            << "code=$?\n"
            << "stty -g > " << directory_ << "/after\n"
            << "echo $code > " << directory_ << "/status\n"
@@ -83,6 +94,15 @@ class TmuxShow {
   pid_t program() const {
     const std::string pane = tmux("display-message -p '#{pane_pid}'");
     return static_cast<pid_t>(std::atol(command_output("pgrep -P " + pane).c_str()));
+  }
+  // The program that vrkdemo started, once there is one.
+  pid_t started_program() const {
+    pid_t child = 0;
+    wait_for([&] {
+      child = static_cast<pid_t>(std::atol(command_output("pgrep -P " + std::to_string(program())).c_str()));
+      return child > 0;
+    });
+    return child;
   }
 
   // After the program has ended with `status`: the stty settings are those of
@@ -169,6 +189,80 @@ TEST(TerminalInTmux, AboutScreenReadsInEightyColumnsAndRefitsOnResize) {
 
   show.type("C-c");
   show.expect_restored("130");
+}
+
+// A display that is announced but not there is no window: the show comes to
+// the terminal, in the 256-colour palette where 24-bit colour is not said.
+// A terminal that cannot draw at all is refused, saying why.
+TEST(TerminalInTmux, DeadDisplayGivesTheTerminalAndDumbTerminalsAreRefused) {
+  if (tmux_missing()) GTEST_SKIP() << "tmux is not installed (scripts/setup installs it)";
+  {
+    TmuxShow show(100, 30, "DISPLAY=:7913 WAYLAND_DISPLAY=vrk-no-such-display");
+    ASSERT_TRUE(show.wait_for_text("I am crazy! :)")) << show.started() << show.pane_text() << show.file("stderr");
+    const std::string pane = show.pane_with_colours();
+    EXPECT_NE(pane.find("38;5;"), std::string::npos) << pane;
+    EXPECT_EQ(pane.find("38;2;"), std::string::npos) << pane;
+    show.type("C-c");
+    show.expect_restored("130");
+  }
+  {
+    TmuxShow show(100, 30, "TERM=dumb");
+    ASSERT_TRUE(TmuxShow::wait_for([&] { return !show.file("status").empty(); })) << show.pane_text();
+    EXPECT_EQ(show.file("status"), "2\n");
+    EXPECT_NE(show.file("stderr").find("the terminal (TERM=dumb) cannot show colours or move its cursor"),
+              std::string::npos)
+        << show.file("stderr");
+  }
+}
+
+// A stop and a continue that the program never saw coming leave the settings
+// to put back as they were at start.
+TEST(TerminalInTmux, StopAndContinueThenCtrlCLeaveTheTerminalCooked) {
+  if (tmux_missing()) GTEST_SKIP() << "tmux is not installed (scripts/setup installs it)";
+  TmuxShow show(100, 30);
+  ASSERT_TRUE(show.wait_for_text("I am crazy! :)")) << show.started() << show.pane_text();
+  const pid_t program = show.program();
+  ASSERT_GT(program, 0);
+  kill(program, SIGSTOP);
+  ASSERT_TRUE(TmuxShow::wait_for([&] { return process_state(program) == 'T'; }));
+  kill(program, SIGCONT);
+  ASSERT_TRUE(TmuxShow::wait_for([&] { return process_state(program) != 'T'; }));
+  kill(program, SIGCONT);  // a continue alone, too
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  show.type("C-c");
+  show.expect_restored("130");
+}
+
+// The reader started from the end screen shares the demo's fate: a stop
+// stops both and gives the terminal back, a continue brings both back, and a
+// SIGTERM to the demo ends both, the terminal put back once.
+TEST(TerminalInTmux, TheStartedReaderStopsContinuesAndEndsWithTheDemo) {
+  if (tmux_missing()) GTEST_SKIP() << "tmux is not installed (scripts/setup installs it)";
+  TmuxShow show(100, 30);
+  ASSERT_TRUE(show.wait_for_text("I am crazy! :)")) << show.started() << show.pane_text();
+  show.type("Enter");
+  ASSERT_TRUE(show.wait_for_text("Choose your Destiny!?")) << show.pane_text();
+  show.type("5 Enter");
+  ASSERT_TRUE(TmuxShow::wait_for([&] { return show.pane_text().find("Destiny!?") == std::string::npos; }));
+  show.type("Escape");
+  ASSERT_TRUE(show.wait_for_text("1. Run the Note!")) << show.pane_text();
+  show.type("1 Enter");
+  const pid_t demo = show.program();
+  const pid_t reader = show.started_program();
+  ASSERT_GT(reader, 0) << show.pane_text();
+  ASSERT_TRUE(show.wait_for_text("Vsync: 0)")) << "the reader asks for its level\n" << show.pane_text();
+
+  kill(demo, SIGTSTP);
+  ASSERT_TRUE(TmuxShow::wait_for([&] { return process_state(demo) == 'T' && process_state(reader) == 'T'; }))
+      << process_state(demo) << process_state(reader);
+  EXPECT_EQ(show.tmux("display-message -p '#{alternate_on}'"), "0\n") << "the stopped reader gave the screen back";
+  kill(demo, SIGCONT);
+  ASSERT_TRUE(TmuxShow::wait_for([&] { return process_state(demo) != 'T' && process_state(reader) != 'T'; }));
+  ASSERT_TRUE(TmuxShow::wait_for([&] { return show.tmux("display-message -p '#{alternate_on}'") == "1\n"; }));
+
+  kill(demo, SIGTERM);
+  show.expect_restored("143");
+  EXPECT_TRUE(TmuxShow::wait_for([&] { return process_state(reader) == '?'; })) << "the reader has ended too";
 }
 
 }  // namespace

@@ -296,19 +296,74 @@ TEST(TerminalOutput, OnlyChangedCellsAreWritten) {
   EXPECT_EQ(out, "\x1b[11;21H\x1b[38;2;255;128;0;48;2;0;0;1m\xe2\x96\x80\xe2\x96\x80\x1b[3C ");
 }
 
-// Where neither a display nor a terminal is (a CI job, a cron job), the run
-// stops at once and says so instead of drawing into a pipe.
+// Without 24-bit colour each colour becomes the nearest of the palette's cube
+// and grey ramp, never one of the 16 colours every terminal sets its own way.
+TEST(TerminalOutput, ColoursWithoutTwentyFourBitsAreTheNearestOfThe256) {
+  const struct {
+    uint32_t rgb;
+    int index;
+  } cases[] = {
+      {0x000000, 16},  {0xFFFFFF, 231}, {0xFF0000, 196},
+      {0x00FF00, 46},  {0x0000FF, 21},  {0x808080, 244},  // grey 128 lies nearer the ramp's 128 than the cube's 135
+      {0x5F87AF, 67},                                     // exactly a cube colour (95, 135, 175)
+      {0x0C0C0C, 232},                                    // near black, nearer the ramp's 8 than the cube's 0
+      {0xA8A8A8, 248},                                    // the VGA's light grey (42 of 63)
+      {0xFC5454, 203},                                    // the VGA's light red (63, 21, 21)
+  };
+  for (const auto& c : cases) EXPECT_EQ(terminal::palette256_index(c.rgb), c.index) << std::hex << c.rgb;
+  // Every colour of the DAC finds a colour no farther than any other of the 240.
+  for (uint32_t rgb : {0x123456u, 0xABCDEFu, 0x3C3C10u, 0x00FC80u}) {
+    auto distance = [&](uint32_t other) {
+      long sum = 0;
+      for (int shift : {16, 8, 0}) {
+        const long d = static_cast<long>((rgb >> shift) & 0xFF) - static_cast<long>((other >> shift) & 0xFF);
+        sum += d * d;
+      }
+      return sum;
+    };
+    const uint32_t dac = rgb & 0xFCFCFC;  // the 6 bits that count, as dac_to_8bit spreads them
+    const uint32_t light = dac | (dac >> 6 & 0x030303);
+    rgb = light;
+    const long found = distance(terminal::palette256_rgb(terminal::palette256_index(light)));
+    for (int index = 16; index < 256; ++index) EXPECT_LE(found, distance(terminal::palette256_rgb(index))) << index;
+  }
+
+  Grid shown, next;
+  shown.reset(4, 1);
+  next = shown;
+  next.at(0, 0) = Cell{terminal::kUpperHalfBlock, 0xFF0000, 0x000000};
+  terminal::reduce_to_palette256(next);
+  std::string out;
+  terminal::encode_changes(shown, next, false, out, terminal::Colours::palette256);
+  EXPECT_EQ(out, "\x1b[1;1H\x1b[38;5;196;48;5;16m\xe2\x96\x80");
+}
+
+// Where neither a display nor a terminal is (a CI job, a cron job), or a
+// window is asked for where none can open, the run stops at once and says so
+// instead of drawing into a pipe or into a window nobody sees.
 TEST(TerminalChoice, WithoutDisplayOrTerminalTheRunStopsWithAClearMessage) {
-  const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY " + std::string(VRK_BINARY_DIR) +
-                              "/vrkdemo < /dev/null 2>&1 > /dev/null; echo status=$?";
-  std::string output;
-  FILE* pipe = popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  char buffer[1024];
-  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
-  pclose(pipe);
-  EXPECT_NE(output.find("no terminal to draw in; run with --headless"), std::string::npos) << output;
-  EXPECT_NE(output.find("status=2"), std::string::npos) << output;
+  const struct {
+    const char* environment;
+    const char* arguments;
+    const char* message;
+  } cases[] = {
+      {"-u DISPLAY -u WAYLAND_DISPLAY", "",
+       "no display to open a window on and standard input and output are not a terminal; run with --headless"},
+      {"-u WAYLAND_DISPLAY DISPLAY=:7913", "--window", "vrkdemo: cannot open a window: "},
+      {"-u DISPLAY -u WAYLAND_DISPLAY", "--terminal", "cannot draw in the terminal: standard input and output"},
+  };
+  for (const auto& c : cases) {
+    const std::string command = std::string("env ") + c.environment + " " + VRK_BINARY_DIR + "/vrkdemo " + c.arguments +
+                                " < /dev/null 2>&1 > /dev/null; echo status=$?";
+    std::string output;
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char buffer[1024];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
+    pclose(pipe);
+    EXPECT_NE(output.find(c.message), std::string::npos) << command << "\n" << output;
+    EXPECT_NE(output.find("status=2"), std::string::npos) << command << "\n" << output;
+  }
 }
 
 }  // namespace

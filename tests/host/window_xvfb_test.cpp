@@ -102,7 +102,12 @@ class WindowOnXvfb : public ::testing::Test {
       display_number_ = std::stoi(number);
   }
 
-  void start_program() {
+  void start_program(const std::vector<std::string>& extra_arguments = {}) {
+    std::vector<std::string> words = {std::string(VRK_BINARY_DIR) + "/vrkdemo", "--window"};
+    words.insert(words.end(), extra_arguments.begin(), extra_arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
     program_ = fork();
     if (program_ == 0) {
       if (chdir(directory_.c_str()) != 0) _exit(126);
@@ -111,8 +116,7 @@ class WindowOnXvfb : public ::testing::Test {
       setenv("ASAN_OPTIONS", "detect_leaks=0", 1);  // the X and SDL libraries keep some memory to the end
       const std::string log = directory_ + "/stderr.txt";
       if (!freopen(log.c_str(), "w", stderr) || !freopen("/dev/null", "w", stdout)) _exit(126);
-      const std::string path = std::string(VRK_BINARY_DIR) + "/vrkdemo";
-      execl(path.c_str(), path.c_str(), "--window", static_cast<char*>(nullptr));
+      execv(argv[0], argv.data());
       _exit(127);
     }
   }
@@ -297,6 +301,57 @@ TEST_F(WindowOnXvfb, AboutScreenThenIntroAtFourToThreeWithSharpPixelsAndCloseEnd
   ASSERT_EQ(ended, program_) << "still running a second after the window was closed";
   program_ = -1;
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+}
+
+// The reader started from the end screen shares the demo's fate: SIGTERM to
+// the demo reaches the reader, the demo waits for it and ends with status 0
+// (as a closed window), and the one recording of both is finished, playable.
+TEST_F(WindowOnXvfb, SigtermToTheDemoEndsItsReaderAndLeavesAPlayableRecording) {
+  if (std::system("ffprobe -version > /dev/null 2>&1") != 0) GTEST_SKIP() << "ffprobe not installed";
+  const std::string video = directory_ + "/both.mp4";
+  start_program({"--record", video, "--record-size", "320x240"});
+  const Window demo = find_window("vrkdemo", 10s);
+  ASSERT_NE(demo, 0u) << "no vrkdemo window";
+  const std::string id = std::to_string(demo);
+  // Level 5, Escape to the end screen, then "1" starts the reader.
+  xdotool("key --window " + id + " Return");
+  std::this_thread::sleep_for(300ms);
+  xdotool("type --window " + id + " 5");
+  xdotool("key --window " + id + " Return");
+  std::this_thread::sleep_for(1s);
+  xdotool("key --window " + id + " Escape");
+  std::this_thread::sleep_for(1500ms);
+  xdotool("type --window " + id + " 1");
+  xdotool("key --window " + id + " Return");
+  ASSERT_NE(find_window("vrknote", 10s), 0u) << "no vrknote window";
+
+  const std::string children = "pgrep -P " + std::to_string(program_) + " -x vrknote";
+  FILE* pipe = popen(children.c_str(), "r");
+  char line[32] = {};
+  const bool found = pipe && std::fgets(line, sizeof line, pipe);
+  if (pipe) pclose(pipe);
+  ASSERT_TRUE(found) << "the reader is not the demo's child";
+  const pid_t reader = static_cast<pid_t>(std::atol(line));
+
+  kill(program_, SIGTERM);
+  int status = -1;
+  pid_t ended = 0;
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while ((ended = waitpid(program_, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(20ms);
+  ASSERT_EQ(ended, program_) << "the demo is still running";
+  program_ = -1;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  EXPECT_NE(kill(reader, 0), 0) << "the reader outlived the demo";
+  EXPECT_EQ(find_window("vrknote", 100ms), 0u) << "the reader's window is still open";
+
+  const std::string probe =
+      "ffprobe -v error -select_streams v:0 -show_entries stream=codec_name -of csv=p=0 '" + video + "' 2>&1";
+  pipe = popen(probe.c_str(), "r");
+  std::string codec;
+  for (char c; pipe && std::fread(&c, 1, 1, pipe) == 1;) codec += c;
+  if (pipe) pclose(pipe);
+  EXPECT_EQ(codec, "h264\n") << "the recording is not playable";
 }
 
 }  // namespace
