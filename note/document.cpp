@@ -65,13 +65,14 @@ void load_note_page(Note& note, int16_t section) {
     // code x 256 is a 16-bit product: codes above 127 wrap to positions before
     // the start of the file, which read as 0 (a blank glyph).
     const int16_t glyph_start = wrap16(codes[static_cast<size_t>(k)] * 256);
-    float offset = 0;
-    for (int pixel = 1; pixel <= 256; ++pixel) {
-      ++m;
-      offset = store_float(static_cast<double>(offset) + 1);
-      note.note_pixels[m] =
-          static_cast<int16_t>(pc.read_byte_at(round_even(glyph_start + static_cast<double>(offset))));
-    }
+    // The pixel offset counts 1..256 in a real, exactly: the glyph's pixels
+    // are the whole positions glyph_start + 1 .. glyph_start + 256, stored in
+    // note_pixels[m + 1 .. m + 256], slot k's place.
+    static_assert(kNoteSlots * 256 <= kNotePixelsLast, "every slot's pixels fit in note_pixels");
+    int16_t* const pixels = &note.note_pixels[m + 1];
+    for (int pixel = 1; pixel <= 256; ++pixel)
+      pixels[pixel - 1] = static_cast<int16_t>(pc.read_byte_at(glyph_start + pixel));
+    m += 256;
   }
   pc.close_data_file();
 }
