@@ -160,11 +160,14 @@ SourceSection parse_source(const SourceFile& source, const DocumentShape& shape,
                        " distinct characters); at most " + std::to_string(kMaxSlots) + " fit");
   };
 
-  std::istringstream in(source.text);
+  const std::string& text = source.text;
   std::string line;
   int line_number = 0;
   bool reported_extra_rows = false;
-  while (std::getline(in, line)) {
+  for (size_t next = 0; next < text.size();) {
+    const size_t end = std::min(text.find('\n', next), text.size());
+    line.assign(text, next, end - next);
+    next = end + 1;
     ++line_number;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.find_first_not_of(" \t") == std::string::npos) continue;  // blank lines separate pages
@@ -186,9 +189,10 @@ SourceSection parse_source(const SourceFile& source, const DocumentShape& shape,
     }
     SourcePage& page = parsed.pages.back();
     const int row = static_cast<int>(page.rows.size()) + 1;
-    const std::string where = place(source.path, line_number, shape, section, page_number(), row);
+    // Built only for a message: most rows have none.
+    auto where = [&] { return place(source.path, line_number, shape, section, page_number(), row); };
     if (line.size() < 2 || line[1] != '|' || line[0] < '0' || line[0] > '9') {
-      errors.push_back(where + "expected a row written \"B|text\", B being the colour band 0..6");
+      errors.push_back(where() + "expected a row written \"B|text\", B being the colour band 0..6");
       continue;
     }
     SourceRow source_row;
@@ -197,15 +201,15 @@ SourceSection parse_source(const SourceFile& source, const DocumentShape& shape,
     source_row.text = line.substr(2);
     while (!source_row.text.empty() && source_row.text.back() == ' ') source_row.text.pop_back();
     if (row > kRows) {
-      if (!reported_extra_rows) errors.push_back(where + "a page has at most " + std::to_string(kRows) + " rows");
+      if (!reported_extra_rows) errors.push_back(where() + "a page has at most " + std::to_string(kRows) + " rows");
       reported_extra_rows = true;
       continue;
     }
     if (source_row.band > kMaxBand)
-      errors.push_back(where + "colour band " + std::to_string(source_row.band) + " does not exist (0..6: 0 grey, " +
+      errors.push_back(where() + "colour band " + std::to_string(source_row.band) + " does not exist (0..6: 0 grey, " +
                        "1 red, 2 green, 3 blue, 4 yellow, 5 magenta, 6 cyan)");
     if (section == kMenuSection && source_row.band != shape.menu_bands[row - 1])
-      errors.push_back(where + "the reader shows this menu row in band " + std::to_string(shape.menu_bands[row - 1]) +
+      errors.push_back(where() + "the reader shows this menu row in band " + std::to_string(shape.menu_bands[row - 1]) +
                        " (" + kBandNames[shape.menu_bands[row - 1]] + "); write it as \"" +
                        std::to_string(shape.menu_bands[row - 1]) + "|\"");
     const int length = static_cast<int>(row_characters(source_row.text).size());
@@ -217,14 +221,15 @@ SourceSection parse_source(const SourceFile& source, const DocumentShape& shape,
         fitting += source_row.text.substr(at, bytes);
         at += bytes;
       }
-      errors.push_back(where + "row is " + std::to_string(length) + " characters long; at most " +
+      errors.push_back(where() + "row is " + std::to_string(length) + " characters long; at most " +
                        std::to_string(kRowCells) + " fit (\"" + fitting + "\" fits)");
     }
     for (size_t at = 0, column = 1; at < source_row.text.size(); ++column) {
       size_t bytes = 1;
       const std::string described = describe_character(source_row.text, at, bytes);
       if (glyph_code(decode_character(source_row.text, at, bytes)) < 0)
-        errors.push_back(where + "the font has no glyph for " + described + " (column " + std::to_string(column) + ")");
+        errors.push_back(where() + "the font has no glyph for " + described + " (column " + std::to_string(column) +
+                         ")");
       at += bytes;
     }
     page.rows.push_back(source_row);
@@ -248,7 +253,7 @@ SourceSection parse_source(const SourceFile& source, const DocumentShape& shape,
 
 EncodedPage encode_page(const SourcePage& page) {
   EncodedPage encoded;
-  encoded.slot_codes.push_back(0);  // slot 1: the blank glyph
+  encoded.slot_codes.push_back(0);                    // slot 1: the blank glyph
   std::array<int, kMaxGlyphCode + 1> slot_of_code{};  // 0: no slot yet
   for (int r = 0; r < kRows; ++r) {
     if (r >= static_cast<int>(page.rows.size())) {
