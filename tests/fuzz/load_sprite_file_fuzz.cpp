@@ -10,8 +10,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::FuzzMachine& m = fuzz::machine();
   m.write("test.spr", data + 1, size - 1);
   static const int bounds[4][2] = {{160, 200}, {80, 100}, {3, 2}, {255, 255}};
-  const int* chosen = bounds[data[0] % 4];
-  SpriteImage sprite_image(chosen[0], chosen[1]);
-  load_sprite_file(m.pc, sprite_image, "test.spr");
+  // The arrays are made once: a load writes only the pixels its file gives.
+  static SpriteImage* images[4] = {};
+  SpriteImage*& image = images[data[0] % 4];
+  if (!image) image = new SpriteImage(bounds[data[0] % 4][0], bounds[data[0] % 4][1]);
+  load_sprite_file(m.pc, *image, "test.spr");
   return 0;
 }

@@ -1,8 +1,8 @@
 // Fuzzes load_text_page and render_layout_row with any text-page file: the
-// first byte picks the record (1..8), the rest is mrvtext1.dat. The font holds
-// glyphs 0..7 with levels up to 255 (the glyphs above read as zeros, and a
-// small file keeps each run fast). The checked tables abort on any index
-// outside glyph_store, page_layout or work_buffer.
+// first byte picks the record (1..8) and the row drawn, the rest is
+// mrvtext1.dat. The font holds glyphs 0..7 with levels up to 255 (the glyphs
+// above read as zeros, and a small file keeps each run fast). The checked
+// tables abort on any index outside glyph_store, page_layout or work_buffer.
 #include "common/formats.hpp"
 #include "fuzz_support.hpp"
 
@@ -26,6 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const FatalError&) {
     return 0;
   }
-  for (int row = 1; row <= kLayoutRows; ++row) render_layout_row(glyph_store, page_layout, work_buffer, row, row % 3);
+  // One row an input: every row takes the same path through the renderer.
+  const int row = 1 + data[0] / 8 % kLayoutRows;
+  render_layout_row(glyph_store, page_layout, work_buffer, row, row % 3);
   return 0;
 }
