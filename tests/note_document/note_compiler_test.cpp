@@ -137,6 +137,21 @@ TEST(NoteCompiler, RefusesSourcesThatBreakALimitNamingWhere) {
   }
 }
 
+// A file that is no page source gets 40 messages, a count of the rest and
+// its page count.
+TEST(NoteCompiler, ListsAtMostFortyProblemsOfASource) {
+  Sources sources;
+  sources.one = std::string(100, '\x01') + "\n";
+  for (int line = 0; line < 99; ++line) sources.one += "x\n";
+  CompiledDocument compiled;
+  std::vector<std::string> errors;
+  EXPECT_FALSE(compile_document(sources.files(), small_shape(), compiled, errors));
+  ASSERT_EQ(errors.size(), 42u);
+  EXPECT_EQ(errors[39].rfind("1-one.txt:40: section 1 (One): text before the first page", 0), 0u) << errors[39];
+  EXPECT_EQ(errors[40], "1-one.txt: 60 more problems not listed");
+  EXPECT_EQ(errors[41], "1-one.txt: section 1 (One): has 0 pages; it must have exactly 2 (2 missing)");
+}
+
 TEST(NoteCompiler, RefusesAMissingSection) {
   std::vector<SourceFile> files = Sources{}.files();
   files.pop_back();

@@ -20,6 +20,9 @@ namespace {
 // Font codes 63..94, in order; codes 1..62 are the letters and digits.
 constexpr std::string_view kPunctuation = ".,:;!?'\"-()/+=*&%#@<>_[]$~^|{}`\\";
 
+// The most messages listed for one source file.
+constexpr int kMaxMessages = 40;
+
 constexpr const char* kBandNames[] = {"grey", "red", "green", "blue", "yellow", "magenta", "cyan"};
 
 // Where a message points: "path:line: section 2 (History), page 4, row 3: ".
@@ -149,15 +152,23 @@ SourceSection parse_source(const SourceFile& source, const DocumentShape& shape,
   parsed.path = source.path;
   const int section = source.section;
   auto page_number = [&] { return static_cast<int>(parsed.pages.size()); };
+  // A message is built only while fewer than kMaxMessages are listed: a file
+  // that is no page source at all gets a screenful, not one line per byte.
+  int problems = 0;
+  auto report = [&](const auto& make_message) {
+    if (++problems <= kMaxMessages) errors.push_back(make_message());
+  };
   // Checks a finished page as a whole: its slots.
   auto close_page = [&] {
     if (parsed.pages.empty()) return;
     const SourcePage& page = parsed.pages.back();
     const int used = encode_page(page).used_slots;
     if (used > kMaxSlots)
-      errors.push_back(place(source.path, page.line, shape, section, page_number(), 0) + "page needs " +
-                       std::to_string(used) + " glyph slots (1 + " + std::to_string(used - 1) +
-                       " distinct characters); at most " + std::to_string(kMaxSlots) + " fit");
+      report([&] {
+        return place(source.path, page.line, shape, section, page_number(), 0) + "page needs " + std::to_string(used) +
+               " glyph slots (1 + " + std::to_string(used - 1) + " distinct characters); at most " +
+               std::to_string(kMaxSlots) + " fit";
+      });
   };
 
   const std::string& text = source.text;
@@ -183,8 +194,10 @@ SourceSection parse_source(const SourceFile& source, const DocumentShape& shape,
       continue;
     }
     if (parsed.pages.empty()) {
-      errors.push_back(place(source.path, line_number, shape, section, 0, 0) +
-                       "text before the first page (a page begins with a line \"===\")");
+      report([&] {
+        return place(source.path, line_number, shape, section, 0, 0) +
+               "text before the first page (a page begins with a line \"===\")";
+      });
       continue;
     }
     SourcePage& page = parsed.pages.back();
@@ -192,7 +205,7 @@ SourceSection parse_source(const SourceFile& source, const DocumentShape& shape,
     // Built only for a message: most rows have none.
     auto where = [&] { return place(source.path, line_number, shape, section, page_number(), row); };
     if (line.size() < 2 || line[1] != '|' || line[0] < '0' || line[0] > '9') {
-      errors.push_back(where() + "expected a row written \"B|text\", B being the colour band 0..6");
+      report([&] { return where() + "expected a row written \"B|text\", B being the colour band 0..6"; });
       continue;
     }
     SourceRow source_row;
@@ -201,41 +214,52 @@ SourceSection parse_source(const SourceFile& source, const DocumentShape& shape,
     source_row.text = line.substr(2);
     while (!source_row.text.empty() && source_row.text.back() == ' ') source_row.text.pop_back();
     if (row > kRows) {
-      if (!reported_extra_rows) errors.push_back(where() + "a page has at most " + std::to_string(kRows) + " rows");
+      if (!reported_extra_rows)
+        report([&] { return where() + "a page has at most " + std::to_string(kRows) + " rows"; });
       reported_extra_rows = true;
       continue;
     }
     if (source_row.band > kMaxBand)
-      errors.push_back(where() + "colour band " + std::to_string(source_row.band) + " does not exist (0..6: 0 grey, " +
-                       "1 red, 2 green, 3 blue, 4 yellow, 5 magenta, 6 cyan)");
+      report([&] {
+        return where() + "colour band " + std::to_string(source_row.band) + " does not exist (0..6: 0 grey, " +
+               "1 red, 2 green, 3 blue, 4 yellow, 5 magenta, 6 cyan)";
+      });
     if (section == kMenuSection && source_row.band != shape.menu_bands[row - 1])
-      errors.push_back(where() + "the reader shows this menu row in band " + std::to_string(shape.menu_bands[row - 1]) +
-                       " (" + kBandNames[shape.menu_bands[row - 1]] + "); write it as \"" +
-                       std::to_string(shape.menu_bands[row - 1]) + "|\"");
+      report([&] {
+        return where() + "the reader shows this menu row in band " + std::to_string(shape.menu_bands[row - 1]) + " (" +
+               kBandNames[shape.menu_bands[row - 1]] + "); write it as \"" + std::to_string(shape.menu_bands[row - 1]) +
+               "|\"";
+      });
     const int length = static_cast<int>(row_characters(source_row.text).size());
     if (length > kRowCells) {
       std::string fitting;
       for (size_t at = 0, count = 0; at < source_row.text.size() && count < kRowCells; ++count) {
         size_t bytes = 1;
-        describe_character(source_row.text, at, bytes);
+        decode_character(source_row.text, at, bytes);
         fitting += source_row.text.substr(at, bytes);
         at += bytes;
       }
-      errors.push_back(where() + "row is " + std::to_string(length) + " characters long; at most " +
-                       std::to_string(kRowCells) + " fit (\"" + fitting + "\" fits)");
+      report([&] {
+        return where() + "row is " + std::to_string(length) + " characters long; at most " + std::to_string(kRowCells) +
+               " fit (\"" + fitting + "\" fits)";
+      });
     }
     for (size_t at = 0, column = 1; at < source_row.text.size(); ++column) {
       size_t bytes = 1;
-      const std::string described = describe_character(source_row.text, at, bytes);
       if (glyph_code(decode_character(source_row.text, at, bytes)) < 0)
-        errors.push_back(where() + "the font has no glyph for " + described + " (column " + std::to_string(column) +
-                         ")");
+        report([&] {
+          return where() + "the font has no glyph for " + describe_character(source_row.text, at, bytes) + " (column " +
+                 std::to_string(column) + ")";
+        });
       at += bytes;
     }
     page.rows.push_back(source_row);
   }
   close_page();
+  if (problems > kMaxMessages)
+    errors.push_back(source.path + ": " + std::to_string(problems - kMaxMessages) + " more problems not listed");
 
+  // The page count is always told.
   const int expected =
       section == kMenuSection ? 1 : (find_section(shape, section) ? find_section(shape, section)->page_count : 0);
   const int pages = page_number();
