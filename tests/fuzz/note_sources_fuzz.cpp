@@ -1,10 +1,10 @@
 // Fuzzes the note document compiler's source reader with any text. The first
 // byte picks which of a small document's sources the text replaces (the menu
-// page, or one of two sections), the rest is that source; the other sources
-// are good. The compiler refuses with messages that all name the replaced
-// file (and a line where one is at fault), or compiles a document whose
-// records lie where the shape puts them. The text is also read as any
-// section of the readers' own document.
+// page, or one of two sections; the other sources are good), or a section of
+// the readers' own document to read it as; the rest is that source. The
+// compiler refuses with messages that all name the replaced file (and a line
+// where one is at fault), or compiles a document whose records lie where the
+// shape puts them.
 #include <string>
 #include <vector>
 
@@ -31,13 +31,22 @@ const DocumentShape& small_shape() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
-  const int replaced = data[0] % 3;
+  const std::string path = "fuzzed.txt";
+  auto names_the_file = [&](const std::string& error) { return error.compare(0, path.size() + 1, path + ":") == 0; };
+
+  // First bytes 0..2: a source of the small document; 3..8: a section 0..5 of the readers' document.
+  const int choice = data[0] % 9;
+  if (choice >= 3) {
+    std::vector<std::string> errors;
+    parse_source({path, choice - 3, text}, reader_shape(), errors);
+    for (const std::string& error : errors)
+      if (!names_the_file(error)) __builtin_trap();
+    return 0;
+  }
   std::vector<SourceFile> sources = {{"0-menu.txt", 0, "=== menu\n1|Go\n0|\n4|1 One\n"},
                                      {"1-one.txt", 1, "=== a\n2|Hello\n\n=== b\n5|ab\n"},
                                      {"2-two.txt", 2, "=== only\n3|Tee\n"}};
-  const std::string path = "fuzzed.txt";
-  sources[static_cast<size_t>(replaced)] = {path, replaced, text};
-
+  sources[static_cast<size_t>(choice)] = {path, choice, text};
   CompiledDocument compiled;
   std::vector<std::string> errors;
   if (compile_document(sources, small_shape(), compiled, errors)) {
@@ -47,12 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else {
     if (errors.empty()) __builtin_trap();
     for (const std::string& error : errors)
-      if (error.compare(0, path.size() + 1, path + ":") != 0) __builtin_trap();
+      if (!names_the_file(error)) __builtin_trap();
   }
-
-  std::vector<std::string> reader_errors;
-  parse_source({path, data[0] / 3 % 6, text}, reader_shape(), reader_errors);
-  for (const std::string& error : reader_errors)
-    if (error.compare(0, path.size() + 1, path + ":") != 0) __builtin_trap();
   return 0;
 }
