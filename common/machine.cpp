@@ -46,7 +46,7 @@ Machine::Machine(Host& host, std::string program_name, std::unique_ptr<DataFiles
 void Machine::start() {
   text_cells_.fill(kBlankCell);
   load_default_palette();
-  screen_.mode = 0;
+  screen_.mode = ScreenMode::text_80x25;
   screen_.max_scan_line = 1;
   screen_.frame_buffer = frame_buffer_.data();
   screen_.pixels_640x480 = pixels_640x480_.data();
@@ -63,32 +63,36 @@ void Machine::load_default_palette() {
 
 // --- display ---------------------------------------------------------------
 
-void Machine::set_screen_mode(int mode) {
+void Machine::set_screen_mode(ScreenMode mode) {
   screen_.mode = mode;
   screen_.max_scan_line = 1;
   frame_buffer_.fill(0);
   std::fill(pixels_640x480_.begin(), pixels_640x480_.end(), 0);
   text_cells_.fill(kBlankCell);
-  text_colour_ = (mode == 0) ? 7 : 15;
+  text_colour_ = (mode == ScreenMode::text_80x25) ? 7 : 15;
   cursor_row_ = 1;
   cursor_column_ = 1;
   load_default_palette();
   host_.screen_changed();
 }
 
-int Machine::text_columns() const { return screen_.mode == 13 ? 40 : 80; }
-int Machine::text_rows() const { return screen_.mode == 12 ? 30 : 25; }
-int Machine::screen_width() const { return screen_.mode == 13 ? kScreenWidth : (screen_.mode == 12 ? kVgaWidth : 0); }
+int Machine::text_columns() const { return screen_.mode == ScreenMode::graphics_320x200 ? 40 : 80; }
+int Machine::text_rows() const { return screen_.mode == ScreenMode::graphics_640x480 ? 30 : 25; }
+int Machine::screen_width() const {
+  return screen_.mode == ScreenMode::graphics_320x200 ? kScreenWidth
+                                                      : (screen_.mode == ScreenMode::graphics_640x480 ? kVgaWidth : 0);
+}
 int Machine::screen_height() const {
-  return screen_.mode == 13 ? kScreenHeight : (screen_.mode == 12 ? kVgaHeight : 0);
+  return screen_.mode == ScreenMode::graphics_320x200 ? kScreenHeight
+                                                      : (screen_.mode == ScreenMode::graphics_640x480 ? kVgaHeight : 0);
 }
 
 void Machine::clear_screen() {
   switch (screen_.mode) {
-    case 13:
+    case ScreenMode::graphics_320x200:
       std::fill(frame_buffer_.begin(), frame_buffer_.begin() + kFrameBufferShown, 0);
       break;
-    case 12:
+    case ScreenMode::graphics_640x480:
       std::fill(pixels_640x480_.begin(), pixels_640x480_.end(), 0);
       break;
     default:
@@ -108,13 +112,13 @@ void Machine::set_text_colour(int colour) { text_colour_ = colour; }
 
 void Machine::scroll_up() {
   switch (screen_.mode) {
-    case 13: {
+    case ScreenMode::graphics_320x200: {
       constexpr int kRowBytes = kScreenWidth * 8;
       std::memmove(frame_buffer_.data(), frame_buffer_.data() + kRowBytes, kFrameBufferShown - kRowBytes);
       std::fill(frame_buffer_.begin() + kFrameBufferShown - kRowBytes, frame_buffer_.begin() + kFrameBufferShown, 0);
       break;
     }
-    case 12: {
+    case ScreenMode::graphics_640x480: {
       constexpr int kRowPixels = kVgaWidth * 16;
       std::memmove(pixels_640x480_.data(), pixels_640x480_.data() + kRowPixels, pixels_640x480_.size() - kRowPixels);
       std::fill(pixels_640x480_.end() - kRowPixels, pixels_640x480_.end(), 0);
@@ -129,12 +133,12 @@ void Machine::scroll_up() {
 }
 
 void Machine::draw_glyph_cell(unsigned char character, int row, int column) {
-  if (screen_.mode == 0) {
+  if (screen_.mode == ScreenMode::text_80x25) {
     text_cells_[static_cast<size_t>((row - 1) * kTextColumns + (column - 1))] =
         static_cast<uint16_t>(character | ((text_colour_ & 0xFF) << 8));
     return;
   }
-  const bool small = screen_.mode == 13;
+  const bool small = screen_.mode == ScreenMode::graphics_320x200;
   const int height = small ? 8 : 16;
   const uint8_t* glyph = small ? &kGlyphs8x8[character * 8u] : &kGlyphs8x16[character * 16u];
   const int left = (column - 1) * 8;
@@ -241,9 +245,9 @@ int16_t Machine::input_integer(const std::string& prompt, bool ask_mark) {
 }
 
 void Machine::set_pixel_unclipped(int x, int y, int colour) {
-  if (screen_.mode == 13) {
+  if (screen_.mode == ScreenMode::graphics_320x200) {
     frame_buffer_[static_cast<size_t>(y * kScreenWidth + x)] = static_cast<uint8_t>(colour);
-  } else if (screen_.mode == 12) {
+  } else if (screen_.mode == ScreenMode::graphics_640x480) {
     pixels_640x480_[static_cast<size_t>(y * kVgaWidth + x)] = static_cast<uint8_t>(colour & 15);
   }
 }
@@ -255,7 +259,7 @@ void Machine::plot_pixel(int x, int y, int colour) {
 
 int16_t Machine::read_pixel(int x, int y) const {
   if (x < 0 || y < 0 || x >= screen_width() || y >= screen_height()) return -1;
-  if (screen_.mode == 13) return frame_buffer_[static_cast<size_t>(y * kScreenWidth + x)];
+  if (screen_.mode == ScreenMode::graphics_320x200) return frame_buffer_[static_cast<size_t>(y * kScreenWidth + x)];
   return pixels_640x480_[static_cast<size_t>(y * kVgaWidth + x)];
 }
 

@@ -29,8 +29,8 @@ class Machine {
   Machine& operator=(const Machine&) = delete;
 
   // --- display ------------------------------------------------------------
-  void set_screen_mode(int mode);
-  int screen_mode() const { return screen_.mode; }
+  void set_screen_mode(ScreenMode mode);
+  ScreenMode screen_mode() const { return screen_.mode; }
   void clear_screen();
   void set_cursor(int row, int column);
   int cursor_row() const { return cursor_row_; }

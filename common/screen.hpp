@@ -6,6 +6,14 @@
 
 namespace vrk {
 
+// The display modes the programs set, under the numbers the programs and the
+// trace know them by.
+enum class ScreenMode : int {
+  text_80x25 = 0,         // 80x25 text cells
+  graphics_640x480 = 12,  // 640x480 pixels in 16 colours, 80x30 text cells of 8x16
+  graphics_320x200 = 13,  // 320x200 pixels in 256 colours, 40x25 text cells of 8x8
+};
+
 // The sizes of the display modes' pictures and memories.
 constexpr int kScreenWidth = 320;  // mode 13
 constexpr int kScreenHeight = 200;
@@ -19,7 +27,7 @@ constexpr int kTextRows = 25;
 // What the display shows, read by the host whenever it presents a picture.
 // All pointers stay valid for the life of the machine.
 struct Screen {
-  int mode = 0;                             // 0 (80x25 text), 12 (640x480x16) or 13 (320x200x256)
+  ScreenMode mode = ScreenMode::text_80x25;
   int max_scan_line = 1;                    // mode 13: 1 shows 200 rows, 3 shows rows 0..99 twice as tall
   const uint8_t* frame_buffer = nullptr;    // mode 13: 65536 bytes, bytes 0..63999 shown
   const uint8_t* pixels_640x480 = nullptr;  // mode 12: one colour index (0..15) per pixel

@@ -12,9 +12,6 @@ namespace vrk {
 
 namespace {
 
-constexpr int kModeText = 0;
-constexpr int kModeVga = 12;
-
 // The about screen's lines. Lines 3-6, 8, 11-13, 17 and 18 describe this production in
 // their own words, each of the length its place on the screen was made for.
 const std::vector<std::string> kAboutLines = {
@@ -73,7 +70,7 @@ const std::string kCreditLine =
     "and note. The README tells where it came from and how it works..";
 
 void show_about_screen(Machine& pc) {
-  pc.set_screen_mode(kModeVga);
+  pc.set_screen_mode(ScreenMode::graphics_640x480);
   for (const std::string& line : kAboutLines) pc.print_line(line);
   pc.wait_key();  // any key; it is discarded
 }
@@ -96,8 +93,8 @@ void start_up(Demo& demo) {
   if (demo.pacing.vsync_level == 1) set_colour0_grey(pc, 0);
   fade_screen_out(demo.pacing);
   // The mode changes bring back a visible palette after the fade to black.
-  pc.set_screen_mode(kModeVga);
-  pc.set_screen_mode(kModeText);
+  pc.set_screen_mode(ScreenMode::graphics_640x480);
+  pc.set_screen_mode(ScreenMode::text_80x25);
   for (const std::string& line :
        {std::string("It's over!"), std::string("----------"), std::string(), kCreditLine, std::string(), std::string(),
         std::string("0. Quit to Dos"), std::string("1. Run the Note!"), std::string()})

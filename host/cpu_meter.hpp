@@ -44,8 +44,8 @@ class CpuMeter {
   bool needs_painting() const { return !changes_.empty() || bands_shown_; }
   // Paints the frame's bands into the picture of a screen in `mode` (only the
   // 320x200 mode has them), `colour0` being entry 0's colour now.
-  void paint(RgbImage& picture, int mode, uint32_t colour0) {
-    bands_shown_ = mode == 13 && paint_cpu_meter(picture, changes_, at_retrace_, colour0);
+  void paint(RgbImage& picture, ScreenMode mode, uint32_t colour0) {
+    bands_shown_ = mode == ScreenMode::graphics_320x200 && paint_cpu_meter(picture, changes_, at_retrace_, colour0);
   }
 
  private:

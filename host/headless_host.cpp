@@ -85,8 +85,8 @@ void HeadlessHost::wait_retrace() {
   end_if_tick_limit_reached();
   advance_one_tick();
   if (trace_) {
-    std::fprintf(trace_.get(), "%ld %d %d %08" PRIx32 " %08" PRIx32 "\n", tick_, screen_->mode, screen_->max_scan_line,
-                 picture_crc(*screen_), palette_crc(*screen_));
+    std::fprintf(trace_.get(), "%ld %d %d %08" PRIx32 " %08" PRIx32 "\n", tick_, static_cast<int>(screen_->mode),
+                 screen_->max_scan_line, picture_crc(*screen_), palette_crc(*screen_));
   }
   waited_ = true;
   after_tick();
@@ -172,7 +172,7 @@ void HeadlessHost::end_if_tick_limit_reached() {
 void HeadlessHost::advance_one_tick() {
   if (ending_signal) throw ProgramEnd{128 + ending_signal};
   ++tick_;
-  if (screen_->mode == 12)
+  if (screen_->mode == ScreenMode::graphics_640x480)
     ++ticks60_;
   else
     ++ticks70_;
@@ -183,7 +183,7 @@ void HeadlessHost::advance_one_tick() {
 // The picture as drawn by this retrace becomes the video's frames for it.
 void HeadlessHost::record_tick() {
   render_screen(*screen_, picture_);
-  recorder_->retrace(picture_, screen_->mode == 12);
+  recorder_->retrace(picture_, screen_->mode == ScreenMode::graphics_640x480);
   if (show_progress_ && tick_ % 35 == 0) show_progress();
 }
 
@@ -195,7 +195,8 @@ void HeadlessHost::show_progress() {
   next_progress_ = wall + 0.25;
   const double emulated = (ticks70_ - options_.resume_ticks70) / 70.0 + (ticks60_ - options_.resume_ticks60) / 60.0;
   std::fprintf(stderr, "\r%s: tick %ld, mode %d, %.1f s of the show, %.1fx real time   ", options_.program.c_str(),
-               tick_, screen_->mode, ticks70_ / 70.0 + ticks60_ / 60.0, wall > 0 ? emulated / wall : 0.0);
+               tick_, static_cast<int>(screen_->mode), ticks70_ / 70.0 + ticks60_ / 60.0,
+               wall > 0 ? emulated / wall : 0.0);
   progress_shown_ = true;
 }
 

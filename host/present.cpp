@@ -37,7 +37,7 @@ void render_text(const Screen& screen, RgbImage& image) {
 }  // namespace
 
 void render_screen(const Screen& screen, RgbImage& image) {
-  if (screen.mode == 13) {
+  if (screen.mode == ScreenMode::graphics_320x200) {
     image.width = 320;
     image.height = 200;
     image.pixels.resize(320 * 200);
@@ -51,7 +51,7 @@ void render_screen(const Screen& screen, RgbImage& image) {
       uint32_t* out = &image.pixels[static_cast<size_t>(y * 320)];
       for (int x = 0; x < 320; ++x) out[x] = colours[source[x]];
     }
-  } else if (screen.mode == 12) {
+  } else if (screen.mode == ScreenMode::graphics_640x480) {
     image.width = 640;
     image.height = 480;
     image.pixels.resize(640 * 480);
@@ -224,8 +224,8 @@ namespace {
 
 // The emulated picture memory of the screen's mode.
 std::pair<const uint8_t*, size_t> picture_memory(const Screen& screen) {
-  if (screen.mode == 13) return {screen.frame_buffer, kFrameBufferShown};
-  if (screen.mode == 12) return {screen.pixels_640x480, kVgaWidth * kVgaHeight};
+  if (screen.mode == ScreenMode::graphics_320x200) return {screen.frame_buffer, kFrameBufferShown};
+  if (screen.mode == ScreenMode::graphics_640x480) return {screen.pixels_640x480, kVgaWidth * kVgaHeight};
   return {reinterpret_cast<const uint8_t*>(screen.text_cells), kTextColumns * kTextRows * sizeof(uint16_t)};
 }
 
@@ -246,8 +246,9 @@ void ShownScreen::remember(const Screen& screen) {
 }
 
 uint32_t picture_crc(const Screen& screen) {
-  if (screen.mode == 13) return static_cast<uint32_t>(crc32(0, screen.frame_buffer, 64000));
-  if (screen.mode == 12) return static_cast<uint32_t>(crc32(0, screen.pixels_640x480, 640 * 480));
+  if (screen.mode == ScreenMode::graphics_320x200) return static_cast<uint32_t>(crc32(0, screen.frame_buffer, 64000));
+  if (screen.mode == ScreenMode::graphics_640x480)
+    return static_cast<uint32_t>(crc32(0, screen.pixels_640x480, 640 * 480));
   uint8_t cells[kTextColumns * kTextRows * 2];
   for (int i = 0; i < kTextColumns * kTextRows; ++i) {
     cells[i * 2] = static_cast<uint8_t>(screen.text_cells[i] & 0xFF);

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -73,7 +74,7 @@ class ShownScreen {
   void remember(const Screen& screen);
 
  private:
-  int mode_ = -1;
+  std::optional<ScreenMode> mode_;  // none before the first picture
   int max_scan_line_ = 0;
   std::vector<uint8_t> memory_;
   std::array<uint8_t, 768> dac_{};

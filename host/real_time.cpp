@@ -13,9 +13,9 @@ RetraceSchedule::Clock::duration seconds(double s) {
 
 }  // namespace
 
-void RetraceSchedule::restart(int mode, Clock::time_point now) {
+void RetraceSchedule::restart(ScreenMode mode, Clock::time_point now) {
   mode_ = mode;
-  period_ = (mode == 12 ? kFrameLines60 : kFrameLines70) * kLineSeconds;
+  period_ = (mode == ScreenMode::graphics_640x480 ? kFrameLines60 : kFrameLines70) * kLineSeconds;
   anchor_ = now;
 }
 
@@ -45,7 +45,7 @@ RetraceSchedule::Clock::time_point RetraceSchedule::pulse_end(long pulse) const 
 double RetraceSchedule::beam_line(Clock::time_point t) const {
   const double since = seconds_since_restart(t);
   const double since_pulse_end = since - std::floor(since / period_) * period_ - kRetracePulseSeconds;
-  const int blanking = mode_ == 12 ? kBlankingLinesAfterPulse60 : kBlankingLinesAfterPulse70;
+  const int blanking = mode_ == ScreenMode::graphics_640x480 ? kBlankingLinesAfterPulse60 : kBlankingLinesAfterPulse70;
   return since_pulse_end / kLineSeconds - blanking;
 }
 

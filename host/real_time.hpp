@@ -5,6 +5,8 @@
 #include <chrono>
 #include <cstdint>
 
+#include "common/screen.hpp"
+
 namespace vrk {
 
 // The VGA's timing. A scan line is 800 dots of the 25.175 MHz dot clock. A
@@ -31,8 +33,8 @@ class RetraceSchedule {
   using Clock = std::chrono::steady_clock;
 
   // Starts the timing of `mode` at `now`.
-  void restart(int mode, Clock::time_point now);
-  int mode() const { return mode_; }
+  void restart(ScreenMode mode, Clock::time_point now);
+  ScreenMode mode() const { return mode_; }
   // Seconds from one pulse to the next.
   double period() const { return period_; }
   // Seconds from the restart to t.
@@ -49,7 +51,7 @@ class RetraceSchedule {
   double beam_line(Clock::time_point t) const;
 
  private:
-  int mode_ = 13;
+  ScreenMode mode_ = ScreenMode::graphics_320x200;
   double period_ = kFrameLines70 * kLineSeconds;
   Clock::time_point anchor_{};
 };

@@ -121,8 +121,8 @@ PictureArea fit_picture(int columns, int rows, double cell_aspect) {
 }
 
 bool read_screen_text(const Screen& screen, Grid& text) {
-  if (screen.mode == 12) return read_vga_text(screen, text);
-  if (screen.mode != 0) return false;
+  if (screen.mode == ScreenMode::graphics_640x480) return read_vga_text(screen, text);
+  if (screen.mode != ScreenMode::text_80x25) return false;
   text.reset(kTextColumns, kTextRows);
   for (int i = 0; i < kTextColumns * kTextRows; ++i) {
     const uint16_t cell = screen.text_cells[i];

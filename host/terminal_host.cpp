@@ -150,7 +150,7 @@ class TerminalHost final : public ProgramHost {
 
  private:
   void restart_schedule() {
-    schedule_.restart(screen_ ? screen_->mode : 13, Clock::now());
+    schedule_.restart(screen_ ? screen_->mode : ScreenMode::graphics_320x200, Clock::now());
     seen_pulse_ = 0;
     drawn_pulse_ = -1000;
     changed_ = true;
@@ -193,7 +193,7 @@ class TerminalHost final : public ProgramHost {
   // the retraces the program let pass.
   void reach_pulse(long pulse) {
     if (recorder_) {
-      const bool sixty_hertz = schedule_.mode() == 12;
+      const bool sixty_hertz = schedule_.mode() == ScreenMode::graphics_640x480;
       if (!recorded_.pixels.empty())
         for (long p = seen_pulse_ + 1; p < pulse; ++p) recorder_->retrace(recorded_, sixty_hertz);
       render_screen(*screen_, recorded_);
@@ -201,7 +201,7 @@ class TerminalHost final : public ProgramHost {
     }
     seen_pulse_ = pulse;
     empty_polls_ = 0;
-    const double rate = schedule_.mode() == 12 ? kRetraceHz60 : kRetraceHz70;
+    const double rate = schedule_.mode() == ScreenMode::graphics_640x480 ? kRetraceHz60 : kRetraceHz70;
     const long pulses_between_draws = static_cast<long>((rate + kMaxDrawsPerSecond - 1) / kMaxDrawsPerSecond);
     if (pulse - drawn_pulse_ < pulses_between_draws) return;
     if (changed_ || full_redraw_) draw();

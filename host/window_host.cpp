@@ -51,7 +51,7 @@ class RetraceCount {
   void add(const RetraceSchedule& schedule, Clock::time_point now) {
     const double seconds = schedule.seconds_since_restart(now);
     const long pulses = schedule.pulse_at(now);
-    const int rate = schedule.mode() == 12 ? 1 : 0;
+    const int rate = schedule.mode() == ScreenMode::graphics_640x480 ? 1 : 0;
     retraces_[rate] += pulses - counted_pulses_;
     seconds_[rate] += seconds - counted_seconds_;
     counted_pulses_ = pulses;
@@ -195,7 +195,7 @@ class WindowHost final : public ProgramHost {
     const auto now = Clock::now();
     if (schedule_running_) retrace_count_.add(schedule_, now);
     schedule_running_ = true;
-    schedule_.restart(screen_ ? screen_->mode : 13, now);
+    schedule_.restart(screen_ ? screen_->mode : ScreenMode::graphics_320x200, now);
     retrace_count_.restart();
     presented_pulse_ = 0;
     cpu_meter_.start_frame(screen_ ? dac_rgb(screen_->dac, 0) : 0);
@@ -258,7 +258,7 @@ class WindowHost final : public ProgramHost {
     presented_pulse_ = pulse;
     empty_polls_ = 0;
     if (!screen_) return;
-    const bool sixty_hertz = schedule_.mode() == 12;
+    const bool sixty_hertz = schedule_.mode() == ScreenMode::graphics_640x480;
     if (recorder_)
       for (long p = previous + 1; p < pulse; ++p) recorder_->retrace(picture_, sixty_hertz);
     const uint32_t colour0 = dac_rgb(screen_->dac, 0);

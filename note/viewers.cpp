@@ -18,8 +18,6 @@ namespace {
 
 constexpr int kRows = 10;
 constexpr int kCells = 20;
-constexpr int kModeText = 0;
-constexpr int kModeGraphics = 13;
 constexpr int16_t kMeterGrey = 0;  // colour 0 is black while the viewers wait
 
 const char* const kVsyncPrompt =
@@ -286,7 +284,7 @@ void run_note_viewer(Note& note) {
   pc.clear_screen();
   pc.set_cursor(5, 1);
   note.pacing.vsync_level = pc.input_integer(kVsyncPrompt, true);
-  pc.set_screen_mode(kModeGraphics);
+  pc.set_screen_mode(ScreenMode::graphics_320x200);
   setup_note_palette(note);
   open_bar_frame(note);
   note.current_section = 1;
@@ -310,7 +308,7 @@ void run_sectioned_viewer(Note& note) {
   do {
     note.current_section = pc.input_integer("Choose your destiny:", true);
   } while (note.current_section < 1 || note.current_section > kSections);
-  pc.set_screen_mode(kModeGraphics);
+  pc.set_screen_mode(ScreenMode::graphics_320x200);
   setup_note_palette(note);
   open_bar_frame(note);
   start_section(note);

@@ -11,7 +11,6 @@ namespace vrk {
 
 namespace {
 
-constexpr int kMode320x200 = 13;
 constexpr int kLineColour = 15;     // dark grey while the lines grow
 constexpr int kOutlineColour = 16;  // the square outlines, darkened at the end
 constexpr int kStrokeColour = 48;
@@ -99,7 +98,7 @@ PartOutcome run_title_intro(Demo& demo) {
   Machine& pc = demo.pc;
   Pacing& pacing = demo.pacing;
 
-  pc.set_screen_mode(kMode320x200);
+  pc.set_screen_mode(ScreenMode::graphics_320x200);
   set_intro_palette(pc);
   save_palette(pacing);
   load_text_page(pc, demo.glyph_store, demo.page_layout, 1);

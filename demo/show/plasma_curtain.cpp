@@ -11,8 +11,7 @@ PartOutcome run_plasma_curtain(Demo& demo) {
   // and taken away from frame 801.
   return run_curtain(
       demo,
-      CurtainRun{
-          .palette_mode = 2, .plasma_mode = 3, .frames = 1001, .grow_until = 200, .tallest = 320, .shrink_after = 800});
+      CurtainRun{.palette = 2, .shape = 3, .frames = 1001, .grow_until = 200, .tallest = 320, .shrink_after = 800});
 }
 
 }  // namespace vrk

@@ -11,8 +11,7 @@ PartOutcome run_plasma_deep_curtain(Demo& demo) {
   // and shrinks from frame 501, so the visible roll-up starts at frame 601.
   return run_curtain(
       demo,
-      CurtainRun{
-          .palette_mode = 4, .plasma_mode = 4, .frames = 801, .grow_until = 300, .tallest = 320, .shrink_after = 500});
+      CurtainRun{.palette = 4, .shape = 4, .frames = 801, .grow_until = 300, .tallest = 320, .shrink_after = 500});
 }
 
 }  // namespace vrk

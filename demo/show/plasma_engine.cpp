@@ -14,13 +14,13 @@ namespace {
 
 constexpr int16_t kMeterGrey = 0;
 
-// The phase period of each mode (index 1..4).
+// The phase period of each shape (index 1..4).
 constexpr std::array<int16_t, 5> kPhasePeriod = {0, 284, 284, 491, 504};
 
-// The phase advances by one per draw and starts again at the mode's period.
-int16_t advance_phase(int16_t phase, int mode) {
+// The phase advances by one per draw and starts again at the shape's period.
+int16_t advance_phase(int16_t phase, int shape) {
   const int16_t next = static_cast<int16_t>(phase + 1);
-  return next == kPhasePeriod[static_cast<size_t>(mode)] ? int16_t{0} : next;
+  return next == kPhasePeriod[static_cast<size_t>(shape)] ? int16_t{0} : next;
 }
 
 int16_t sine_entry(double angle, double amplitude) { return round16(std::sin(angle) * amplitude); }
@@ -37,7 +37,7 @@ Clip clip_rect(int16_t width, int16_t height, int16_t x, int16_t y) {
           std::min(y + height, 199)};
 }
 
-// In modes 1 to 3 the offset m changes sign before every pixel and carries on
+// In shapes 1 to 3 the offset m changes sign before every pixel and carries on
 // across rows, so pixel n of the call (from 0) uses -m for even n and +m for odd
 // n. The tables below are indexed by that parity: [0] holds -m, [1] holds +m.
 // With an odd number of columns the two signs form a checkerboard.
@@ -45,7 +45,7 @@ int parity_of_row(int row_index, int columns) { return (row_index * columns) & 1
 
 // The sums below are 16-bit on the PC; only their low 8 bits reach the screen,
 // so evaluating them in int stores the same byte.
-void draw_mode1(Demo& demo, int m, int t, const Clip& clip, int x, int y, uint8_t* screen) {
+void draw_shape1(Demo& demo, int m, int t, const Clip& clip, int x, int y, uint8_t* screen) {
   const ScratchTable& sa = demo.scratch_a;
   const ScratchTable& sb = demo.scratch_b;
   const ScratchTable& sc = demo.scratch_c;
@@ -68,7 +68,7 @@ void draw_mode1(Demo& demo, int m, int t, const Clip& clip, int x, int y, uint8_
   }
 }
 
-void draw_mode2(Demo& demo, int m, int t, int p, int q, const Clip& clip, uint8_t* screen) {
+void draw_shape2(Demo& demo, int m, int t, int p, int q, const Clip& clip, uint8_t* screen) {
   const ScratchTable& sa = demo.scratch_a;
   const ScratchTable& sb = demo.scratch_b;
   const ScratchTable& sc = demo.scratch_c;
@@ -96,7 +96,7 @@ void draw_mode2(Demo& demo, int m, int t, int p, int q, const Clip& clip, uint8_
   }
 }
 
-void draw_mode3(Demo& demo, int m, int t, const Clip& clip, uint8_t* screen) {
+void draw_shape3(Demo& demo, int m, int t, const Clip& clip, uint8_t* screen) {
   const ScratchTable& sa = demo.scratch_a;
   const int columns = clip.width();
   for (int i = clip.top; i <= clip.bottom; ++i) {
@@ -113,7 +113,7 @@ void draw_mode3(Demo& demo, int m, int t, const Clip& clip, uint8_t* screen) {
   }
 }
 
-void draw_mode4(Demo& demo, int t, const Clip& clip, int x, int y, uint8_t* screen) {
+void draw_shape4(Demo& demo, int t, const Clip& clip, int x, int y, uint8_t* screen) {
   const ScratchTable& sa = demo.scratch_a;
   const ScratchTable& sb = demo.scratch_b;
   const ScratchTable& sc = demo.scratch_c;
@@ -135,10 +135,10 @@ void draw_mode4(Demo& demo, int t, const Clip& clip, int x, int y, uint8_t* scre
 
 }  // namespace
 
-void set_plasma_palette(Machine& pc, int mode) {
+void set_plasma_palette(Machine& pc, int palette) {
   for (int i = 0; i <= 255; ++i) {
     int red = 0, green = 0, blue = 0;
-    if (mode == 1) {
+    if (palette == 1) {
       if (i <= 63)
         red = i, green = 0, blue = i;
       else if (i <= 127)
@@ -147,7 +147,7 @@ void set_plasma_palette(Machine& pc, int mode) {
         red = 63, green = 191 - i, blue = 0;
       else
         red = 255 - i, green = 0, blue = 0;
-    } else if (mode == 2) {
+    } else if (palette == 2) {
       if (i <= 63)
         red = i, green = round16(i / 1.5), blue = 0;
       else if (i <= 127)
@@ -166,11 +166,11 @@ void set_plasma_palette(Machine& pc, int mode) {
   }
 }
 
-void fill_plasma_tables(Demo& demo, int mode) {
+void fill_plasma_tables(Demo& demo, int shape) {
   ScratchTable& sa = demo.scratch_a;
   ScratchTable& sb = demo.scratch_b;
   ScratchTable& sc = demo.scratch_c;
-  switch (mode) {
+  switch (shape) {
     case 1:
       for (int i = -128; i <= 730; ++i) {
         sa[i] = sine_entry(i / 45.0, 97);
@@ -198,12 +198,12 @@ void fill_plasma_tables(Demo& demo, int mode) {
   }
 }
 
-void draw_plasma(Demo& demo, PlasmaState& state, int mode, int16_t width, int16_t height, int16_t x, int16_t y) {
+void draw_plasma(Demo& demo, PlasmaState& state, int shape, int16_t width, int16_t height, int16_t x, int16_t y) {
   const bool even = (state.plasma_phase & 1) == 0;
   int m = 0;
   int p = 0;
   int q = 0;
-  switch (mode) {
+  switch (shape) {
     case 1:
       m = even ? 128 : -128;
       break;
@@ -216,9 +216,9 @@ void draw_plasma(Demo& demo, PlasmaState& state, int mode, int16_t width, int16_
     default:
       break;
   }
-  state.plasma_phase = advance_phase(state.plasma_phase, mode);
+  state.plasma_phase = advance_phase(state.plasma_phase, shape);
   state.plasma_clock = static_cast<int16_t>(state.plasma_clock + 1);
-  if (mode == 2) {
+  if (shape == 2) {
     p = sine_entry(state.plasma_clock / 128.0, 128);
     q = sine_entry(state.plasma_clock / 92.0, 92);
   }
@@ -226,18 +226,18 @@ void draw_plasma(Demo& demo, PlasmaState& state, int mode, int16_t width, int16_
   if (clip.empty()) return;
   const int t = state.plasma_phase;
   uint8_t* screen = demo.pc.frame_buffer();
-  switch (mode) {
+  switch (shape) {
     case 1:
-      draw_mode1(demo, m, t, clip, x, y, screen);
+      draw_shape1(demo, m, t, clip, x, y, screen);
       break;
     case 2:
-      draw_mode2(demo, m, t, p, q, clip, screen);
+      draw_shape2(demo, m, t, p, q, clip, screen);
       break;
     case 3:
-      draw_mode3(demo, m, t, clip, screen);
+      draw_shape3(demo, m, t, clip, screen);
       break;
     default:
-      draw_mode4(demo, t, clip, x, y, screen);
+      draw_shape4(demo, t, clip, x, y, screen);
       break;
   }
 }
@@ -278,8 +278,8 @@ PartOutcome finish_plasma_run(Demo& demo) {
 PartOutcome run_curtain(Demo& demo, const CurtainRun& run) {
   constexpr int16_t kThreshold = 4;
   constexpr int16_t kMeterGrey = 0;
-  set_plasma_palette(demo.pc, run.palette_mode);
-  fill_plasma_tables(demo, run.plasma_mode);
+  set_plasma_palette(demo.pc, run.palette);
+  fill_plasma_tables(demo, run.shape);
   PlasmaState state;
   state.panel_width = 319;
 
@@ -294,7 +294,7 @@ PartOutcome run_curtain(Demo& demo, const CurtainRun& run) {
       // Erases the row below the shrinking plasma; rows above the screen are clipped.
       demo.pc.fill_box(0, state.panel_height - 2, 319, state.panel_height + 1, 0);
     }
-    draw_plasma(demo, state, run.plasma_mode, state.panel_width, state.panel_height, 0, 0);
+    draw_plasma(demo, state, run.shape, state.panel_width, state.panel_height, 0, 0);
     metered_frame_wait(demo.pacing, kThreshold, kMeterGrey);
   }
   return finish_plasma_run(demo);

@@ -12,7 +12,7 @@ namespace vrk {
 
 // The state of one plasma run, reset by each run's set-up.
 struct PlasmaState {
-  int16_t plasma_phase = 0;  // t: +1 per draw, back to 0 at the mode's period
+  int16_t plasma_phase = 0;  // t: +1 per draw, back to 0 at the shape's period
   int16_t plasma_clock = 0;  // u: +1 per draw
   int16_t run_frame = 0;
   // The rectangle: columns panel_x..panel_x + panel_width, rows panel_y..panel_y + panel_height.
@@ -28,15 +28,15 @@ struct PlasmaState {
 };
 
 // Writes all 256 palette entries of palette 1, 2 or 4.
-void set_plasma_palette(Machine& pc, int mode);
+void set_plasma_palette(Machine& pc, int palette);
 
-// Fills the ranges of scratch_a/b/c that mode 1..4 reads; other entries keep their values.
-void fill_plasma_tables(Demo& demo, int mode);
+// Fills the ranges of scratch_a/b/c that shape 1..4 reads; other entries keep their values.
+void fill_plasma_tables(Demo& demo, int shape);
 
-// Draws one frame of mode 1..4 into columns x..x + width and rows y..y + height,
-// clipped to columns 1..319 and rows 0..199 (modes 1 and 2 one row lower), and
+// Draws one frame of shape 1..4 into columns x..x + width and rows y..y + height,
+// clipped to columns 1..319 and rows 0..199 (shapes 1 and 2 one row lower), and
 // advances plasma_phase and plasma_clock.
-void draw_plasma(Demo& demo, PlasmaState& state, int mode, int16_t width, int16_t height, int16_t x, int16_t y);
+void draw_plasma(Demo& demo, PlasmaState& state, int shape, int16_t width, int16_t height, int16_t x, int16_t y);
 
 // One frame of the first run's panel motion; sets panel_y.
 void update_panel_motion(PlasmaState& state);
@@ -53,8 +53,8 @@ PartOutcome finish_plasma_run(Demo& demo);
 // height below `tallest`), then shrinks by one row a frame after `shrink_after`,
 // a black box erasing the row below it. The drawing is clipped at row 199.
 struct CurtainRun {
-  int palette_mode;
-  int plasma_mode;
+  int palette;  // 1, 2 or 4
+  int shape;    // 1..4
   int16_t frames;
   int16_t grow_until;
   int16_t tallest;

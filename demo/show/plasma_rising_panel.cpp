@@ -11,7 +11,8 @@ namespace {
 constexpr int16_t kFrames = 600;
 constexpr int16_t kThreshold = 5;
 constexpr int16_t kMeterGrey = 0;
-constexpr int kMode = 1;
+constexpr int kPalette = 1;
+constexpr int kShape = 1;
 constexpr int16_t kPanelWidth = 200;
 constexpr int16_t kPanelHeight = 130;
 constexpr int16_t kPanelLeft = 60;
@@ -21,8 +22,8 @@ constexpr int16_t kLowestToClearBelow = 70;  // from here on the strip under the
 }  // namespace
 
 PartOutcome run_plasma_rising_panel(Demo& demo) {
-  set_plasma_palette(demo.pc, kMode);
-  fill_plasma_tables(demo, kMode);
+  set_plasma_palette(demo.pc, kPalette);
+  fill_plasma_tables(demo, kShape);
   PlasmaState state;
   state.panel_x = kPanelLeft;
   state.panel_velocity = -6.3f;
@@ -37,7 +38,7 @@ PartOutcome run_plasma_rising_panel(Demo& demo) {
     if (key == ShowKey::space) break;
     ++state.run_frame;
     update_panel_motion(state);
-    draw_plasma(demo, state, kMode, kPanelWidth, kPanelHeight, state.panel_x, state.panel_y);
+    draw_plasma(demo, state, kShape, kPanelWidth, kPanelHeight, state.panel_x, state.panel_y);
     // The plasma is drawn one row below its rectangle: the strips above and
     // below it erase what a faster-moving panel left behind.
     if (state.panel_y <= kLowestToClearBelow)

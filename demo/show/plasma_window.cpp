@@ -11,7 +11,8 @@ namespace {
 constexpr int16_t kFrames = 1000;
 constexpr int16_t kThreshold = 4;
 constexpr int16_t kMeterGrey = 0;
-constexpr int kMode = 2;
+constexpr int kPalette = 2;
+constexpr int kShape = 2;
 constexpr int16_t kCentreX = 159;
 constexpr int16_t kCentreY = 99;
 constexpr int16_t kOpenWideUntil = 128;  // frames 1..127 widen
@@ -23,8 +24,8 @@ constexpr int16_t kCloseTallAfter = 759;
 
 PartOutcome run_plasma_window(Demo& demo) {
   Machine& pc = demo.pc;
-  set_plasma_palette(pc, kMode);
-  fill_plasma_tables(demo, kMode);
+  set_plasma_palette(pc, kPalette);
+  fill_plasma_tables(demo, kShape);
   PlasmaState state;
   state.panel_x = kCentreX;
   state.panel_y = kCentreY;
@@ -62,7 +63,7 @@ PartOutcome run_plasma_window(Demo& demo) {
       const int below = state.panel_y + state.panel_height + 2;
       pc.draw_line(state.panel_x, below, state.panel_x + 2, below, 0);
     }
-    draw_plasma(demo, state, kMode, state.panel_width, state.panel_height, state.panel_x, state.panel_y);
+    draw_plasma(demo, state, kShape, state.panel_width, state.panel_height, state.panel_x, state.panel_y);
     metered_frame_wait(demo.pacing, kThreshold, kMeterGrey);
   }
   return finish_plasma_run(demo);

@@ -11,7 +11,7 @@ namespace {
 
 void BM_FeedbackFrame(benchmark::State& state) {
   testing::TestMachine machine;
-  machine.pc.set_screen_mode(13);
+  machine.pc.set_screen_mode(ScreenMode::graphics_320x200);
   auto demo = std::make_unique<Demo>(machine.pc);
   auto feedback = std::make_unique<FeedbackTables>();
   prepare_feedback(*demo, *feedback);

@@ -12,7 +12,7 @@ namespace {
 
 void BM_FireFrame(benchmark::State& state) {
   testing::TestMachine machine;
-  machine.pc.set_screen_mode(13);
+  machine.pc.set_screen_mode(ScreenMode::graphics_320x200);
   auto demo = std::make_unique<Demo>(machine.pc);
   prepare_fire(*demo);
   // A burning field: the flames have climbed the screen after 200 fed frames.

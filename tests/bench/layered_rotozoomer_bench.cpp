@@ -11,7 +11,7 @@ namespace {
 
 void BM_LayeredRotozoomerFrame(benchmark::State& state) {
   testing::TestMachine machine;
-  machine.pc.set_screen_mode(13);
+  machine.pc.set_screen_mode(ScreenMode::graphics_320x200);
   auto demo = std::make_unique<Demo>(machine.pc);
   auto roto = std::make_unique<LayeredRotozoomerTables>();
   prepare_layered_rotozoomer(*demo, *roto);

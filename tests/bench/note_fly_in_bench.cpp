@@ -15,7 +15,7 @@ namespace {
 // below the screen and the rows flying in forward in style 1.
 struct FlyInScene {
   FlyInScene() {
-    machine.pc.set_screen_mode(13);
+    machine.pc.set_screen_mode(ScreenMode::graphics_320x200);
     note = std::make_unique<Note>(machine.pc);
     reset_section_table(*note);
     setup_note_palette(*note);

@@ -1,4 +1,4 @@
-// The cost of one plasma frame of each mode over the whole screen (319 x 199
+// The cost of one plasma frame of each shape over the whole screen (319 x 199
 // as the curtains draw it), the phase advancing from frame to frame as in the
 // runs. One retrace interval is 1/70 s = 14.3 ms.
 #include <benchmark/benchmark.h>
@@ -10,16 +10,16 @@ namespace vrk {
 namespace {
 
 void BM_PlasmaFrame(benchmark::State& state) {
-  const int mode = static_cast<int>(state.range(0));
+  const int shape = static_cast<int>(state.range(0));
   testing::PartRig rig(5);
-  fill_plasma_tables(*rig.demo, mode);
+  fill_plasma_tables(*rig.demo, shape);
   PlasmaState plasma;
   for (auto _ : state) {
-    draw_plasma(*rig.demo, plasma, mode, 319, 199, 0, 0);
+    draw_plasma(*rig.demo, plasma, shape, 319, 199, 0, 0);
     benchmark::DoNotOptimize(rig.pc.frame_buffer());
   }
 }
-BENCHMARK(BM_PlasmaFrame)->ArgName("mode")->DenseRange(1, 4);
+BENCHMARK(BM_PlasmaFrame)->ArgName("shape")->DenseRange(1, 4);
 
 }  // namespace
 }  // namespace vrk

@@ -30,11 +30,11 @@ TEST(Keyboard, BufferHoldsFifteenKeysAndLosesTheRest) {
 TEST(Screen, ModesStartAsTheModeTableSays) {
   testing::TestMachine machine;
   Machine& pc = machine.pc;
-  pc.set_screen_mode(13);
+  pc.set_screen_mode(ScreenMode::graphics_320x200);
   pc.poke(100, 7);
   pc.set_dac_entry(3, 1, 2, 3);
   pc.set_max_scan_line(3);
-  pc.set_screen_mode(13);
+  pc.set_screen_mode(ScreenMode::graphics_320x200);
   EXPECT_EQ(pc.frame_buffer()[100], 0);
   EXPECT_EQ(pc.max_scan_line(), 1);
   int r, g, b;
@@ -70,7 +70,7 @@ TEST(Screen, DacKeepsTheLowSixBitsOfEachComponent) {
 
 TEST(Screen, FrameBufferKeepsItsUnseenTailAndDropsWritesBeyondIt) {
   testing::TestMachine machine;
-  machine.pc.set_screen_mode(13);
+  machine.pc.set_screen_mode(ScreenMode::graphics_320x200);
   machine.pc.poke(64000, 9);
   machine.pc.poke(65535, 300);
   machine.pc.poke(65536, 1);
@@ -82,7 +82,7 @@ TEST(Screen, FrameBufferKeepsItsUnseenTailAndDropsWritesBeyondIt) {
 TEST(Screen, PixelsOutsideTheScreenAreClipped) {
   testing::TestMachine machine;
   Machine& pc = machine.pc;
-  pc.set_screen_mode(13);
+  pc.set_screen_mode(ScreenMode::graphics_320x200);
   EXPECT_EQ(pc.read_pixel(-1, 0), -1);
   EXPECT_EQ(pc.read_pixel(0, 200), -1);
   pc.plot_pixel(320, 0, 5);
@@ -100,7 +100,7 @@ TEST(Screen, PixelsOutsideTheScreenAreClipped) {
 TEST(Text, EightyCharactersThenALineEndLeaveNoEmptyRow) {
   testing::TestMachine machine;
   Machine& pc = machine.pc;
-  pc.set_screen_mode(12);
+  pc.set_screen_mode(ScreenMode::graphics_640x480);
   pc.print_line(std::string(80, 'x'));
   EXPECT_EQ(pc.cursor_row(), 2);
   pc.print_line("next");
@@ -112,7 +112,7 @@ TEST(Text, EightyCharactersThenALineEndLeaveNoEmptyRow) {
 TEST(Text, TextModeCellsHoldCharacterAndColour) {
   testing::TestMachine machine;
   Machine& pc = machine.pc;
-  pc.set_screen_mode(0);
+  pc.set_screen_mode(ScreenMode::text_80x25);
   pc.set_cursor(2, 3);
   pc.print_line("Hi");
   EXPECT_EQ(pc.text_cells()[80 + 2], 'H' | 0x0700);
@@ -122,7 +122,7 @@ TEST(Text, TextModeCellsHoldCharacterAndColour) {
 TEST(Text, StarGlyphPrintsInTheTextColourInMode13) {
   testing::TestMachine machine;
   Machine& pc = machine.pc;
-  pc.set_screen_mode(13);
+  pc.set_screen_mode(ScreenMode::graphics_320x200);
   pc.set_text_colour(255);
   pc.set_cursor(1, 1);
   pc.print_line("*");
@@ -156,7 +156,7 @@ TEST(InputInteger, RepliesAndRedoFromStart) {
   for (const ReplyCase& c : cases) {
     testing::TestMachine machine;
     Machine& pc = machine.pc;
-    pc.set_screen_mode(0);
+    pc.set_screen_mode(ScreenMode::text_80x25);
     machine.host.type(c.keys);
     EXPECT_EQ(pc.input_integer("Choose your Destiny!", true), c.value);
     int redo_rows = 0;
@@ -172,7 +172,7 @@ TEST(InputInteger, RepliesAndRedoFromStart) {
 TEST(InputInteger, PromptAndEcho) {
   testing::TestMachine machine;
   Machine& pc = machine.pc;
-  pc.set_screen_mode(0);
+  pc.set_screen_mode(ScreenMode::text_80x25);
   machine.host.type({"1", "2", "\b", "\r"});
   pc.input_integer("Choose your Destiny", false);
   std::string row;
@@ -232,7 +232,7 @@ TEST(Clock, TimerCountsHundredthsOfTheDay) {
 TEST(RunCommand, UnknownProgramShowsTheCommandProcessorsMessage) {
   testing::TestMachine machine;
   Machine& pc = machine.pc;
-  pc.set_screen_mode(0);
+  pc.set_screen_mode(ScreenMode::text_80x25);
   pc.run_command("nosuchprogram.exe");
   pc.run_command("../etc/passwd");
   EXPECT_TRUE(machine.host.programs_run.empty());

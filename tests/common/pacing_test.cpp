@@ -8,7 +8,9 @@ namespace vrk {
 namespace {
 
 struct PacingFixture {
-  explicit PacingFixture(int16_t level) : pacing{machine.pc, level} { machine.pc.set_screen_mode(13); }
+  explicit PacingFixture(int16_t level) : pacing{machine.pc, level} {
+    machine.pc.set_screen_mode(ScreenMode::graphics_320x200);
+  }
   testing::TestMachine machine;
   Pacing pacing;
   std::array<int, 3> entry(int i) {

@@ -18,7 +18,7 @@ struct NoteRig {
     static uint8_t font[8 * 256];
     for (size_t i = 0; i < sizeof font; ++i) font[i] = static_cast<uint8_t>(i * 7 + i / 256);
     vrk::fuzz::machine().write("fonts16a.fnt", font, sizeof font);
-    note.pc().set_screen_mode(13);
+    note.pc().set_screen_mode(vrk::ScreenMode::graphics_320x200);
     vrk::setup_note_palette(note);
   }
   vrk::Note note;

@@ -9,7 +9,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 3) return 0;
   static Note* note = [] {
     Note* made = new Note(fuzz::machine().pc);
-    made->pc().set_screen_mode(13);
+    made->pc().set_screen_mode(ScreenMode::graphics_320x200);
     setup_note_palette(*made);
     return made;
   }();

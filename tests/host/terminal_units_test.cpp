@@ -139,7 +139,7 @@ std::string row_text(const Grid& grid, int row, int first, int count) {
 
 TEST(TerminalText, PrintedVgaScreenReadsBackAsTextWithItsColours) {
   testing::TestMachine m;
-  m.pc.set_screen_mode(12);
+  m.pc.set_screen_mode(ScreenMode::graphics_640x480);
   m.pc.print_line("Choose your Destiny! 0123 {x}");
   m.pc.set_text_colour(10);
   m.pc.print_line(std::string(81, '#'));  // wraps onto the next row
@@ -156,13 +156,13 @@ TEST(TerminalText, PrintedVgaScreenReadsBackAsTextWithItsColours) {
   // A pixel that no glyph explains makes it a picture.
   m.pc.plot_pixel(3, 3, 4);
   EXPECT_FALSE(terminal::read_screen_text(m.pc.screen(), text));
-  m.pc.set_screen_mode(13);
+  m.pc.set_screen_mode(ScreenMode::graphics_320x200);
   EXPECT_FALSE(terminal::read_screen_text(m.pc.screen(), text));
 }
 
 TEST(TerminalText, TextModeCellsKeepTheirAttributeColours) {
   testing::TestMachine m;
-  m.pc.set_screen_mode(0);
+  m.pc.set_screen_mode(ScreenMode::text_80x25);
   m.pc.set_text_colour(0x1E);  // yellow on blue
   m.pc.print_line("Hi");
   Grid text;
@@ -178,7 +178,7 @@ TEST(TerminalCompose, TextIsCentredAndPicturesBecomeHalfBlocks) {
   testing::TestMachine m;
   terminal::Composer composer;
   Grid grid;
-  m.pc.set_screen_mode(0);
+  m.pc.set_screen_mode(ScreenMode::text_80x25);
   m.pc.print_line("Hi");
   composer.compose(m.pc.screen(), 160, 50, 2.0, grid);
   EXPECT_EQ(grid.at(12, 40).glyph, U'H');
@@ -188,7 +188,7 @@ TEST(TerminalCompose, TextIsCentredAndPicturesBecomeHalfBlocks) {
 
   // Rows alternate between colours 4 and 1; scaled one to one each cell shows
   // a red pixel over a blue one.
-  m.pc.set_screen_mode(13);
+  m.pc.set_screen_mode(ScreenMode::graphics_320x200);
   for (int y = 0; y < 200; ++y)
     for (int x = 0; x < 320; ++x) m.pc.poke(y * 320 + x, y % 2 ? 1 : 4);
   composer.compose(m.pc.screen(), 320, 100, 2.4, grid);

@@ -37,7 +37,7 @@ TEST(SquaresTables, QuarterTableRoundsHalvesToEven) {
 // value and the heat already passed on by their left and upper neighbours.
 TEST(FireBlur, WorksInPlaceInRowOrder) {
   IntroBench bench;
-  bench.pc.set_screen_mode(13);
+  bench.pc.set_screen_mode(ScreenMode::graphics_320x200);
   WorkBuffer& cells = bench.demo->work_buffer;
   cells[cell(10, 10)] = 255;
   blur_fire(*bench.demo, 76, 1);
@@ -86,7 +86,7 @@ TEST(FireBlur, ShowsOnlyTheRevealedUnwipedRows) {
   for (const Case& c : {Case{16, 1, 1, 1}, Case{40, 1, 1, 25}, Case{76, 1, 1, 61}, Case{76, 40, 40, 61},
                         Case{10, 1, 0, -1}, Case{76, 62, 0, -1}}) {
     IntroBench bench;
-    bench.pc.set_screen_mode(13);
+    bench.pc.set_screen_mode(ScreenMode::graphics_320x200);
     blur_fire(*bench.demo, c.reveal_count, c.wipe_row);
     for (int m = 1; m <= kFireSide; ++m) {
       const bool shown = m >= c.first_row && m <= c.last_row;
@@ -139,7 +139,7 @@ TEST(IntroPlasma, SumOf128IsDrawnAs127) {
 TEST(GlyphRun, OpaqueAndClippedNeverWrapped) {
   IntroBench bench;
   Demo& demo = *bench.demo;
-  bench.pc.set_screen_mode(13);
+  bench.pc.set_screen_mode(ScreenMode::graphics_320x200);
   std::fill(bench.pc.frame_buffer(), bench.pc.frame_buffer() + 65536, 99);
   for (int u = 1; u <= 16; ++u)
     for (int v = 1; v <= 16; ++v) demo.glyph_store(1, u, v) = 7;

@@ -13,7 +13,7 @@ struct Loaded {
   explicit Loaded(const std::string& directory = fixture_directory()) : machine(directory) { start(); }
   explicit Loaded(const DataFiles& files) : machine(files) { start(); }
   void start() {
-    machine.pc.set_screen_mode(13);
+    machine.pc.set_screen_mode(ScreenMode::graphics_320x200);
     note = std::make_unique<Note>(machine.pc);
     reset_section_table(*note);
   }

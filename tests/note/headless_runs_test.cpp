@@ -67,7 +67,8 @@ TEST(NoteHeadless, StartedFromTheDemosEndScreen) {
   size_t first_note_line = 0;
   while (first_note_line < run.trace.size() && trace_tick(run.trace[first_note_line]) <= 100000) ++first_note_line;
   ASSERT_LT(first_note_line + 1000, run.trace.size());
-  for (size_t i = first_note_line; i < run.trace.size(); ++i) ASSERT_EQ(trace_mode(run.trace[i]), 13);
+  for (size_t i = first_note_line; i < run.trace.size(); ++i)
+    ASSERT_EQ(trace_mode(run.trace[i]), static_cast<int>(ScreenMode::graphics_320x200));
   EXPECT_EQ(trace_tick(run.trace.back()), 102000);
   EXPECT_NE(run.errors.find("vrknote: data file vrknote.dat"), std::string::npos) << run.errors;
   std::filesystem::remove_all(empty);

@@ -9,7 +9,7 @@ namespace {
 
 struct Panel {
   explicit Panel(int16_t vsync_level = 0) : machine(note_testing::fixture_directory()) {
-    machine.pc.set_screen_mode(13);
+    machine.pc.set_screen_mode(ScreenMode::graphics_320x200);
     note = std::make_unique<Note>(machine.pc);
     note->pacing.vsync_level = vsync_level;
     reset_section_table(*note);

@@ -11,7 +11,7 @@ namespace {
 
 struct Rows {
   Rows() : machine(note_testing::fixture_directory()) {
-    machine.pc.set_screen_mode(13);
+    machine.pc.set_screen_mode(ScreenMode::graphics_320x200);
     note = std::make_unique<Note>(machine.pc);
   }
   testing::TestMachine machine;

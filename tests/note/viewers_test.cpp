@@ -67,14 +67,14 @@ TEST(NoteViewer, StartsWithPageOneOfSectionOneFromTheRight) {
   const int cell = 1 + 1 % note_testing::fixture_slots(1, 1);
   const int code = note_testing::fixture_code(1, 1, cell);
   EXPECT_EQ(pc.read_pixel(1, 0), code + 16 * note_testing::fixture_band(1, 1, 1));
-  EXPECT_EQ(pc.screen_mode(), 13);
+  EXPECT_EQ(pc.screen_mode(), ScreenMode::graphics_320x200);
 }
 
 TEST(NoteViewer, XEndsAtOnceLeavingThePicture) {
   Reader reader;
   ASSERT_EQ(reader.run(kNote, "0", {"x"}), 0);
   EXPECT_EQ(reader.host.retraces, reader.host.typed_at.back());
-  EXPECT_EQ(reader.pc.screen_mode(), 13);
+  EXPECT_EQ(reader.pc.screen_mode(), ScreenMode::graphics_320x200);
 }
 
 // In section 2 (66 pages): "." on page 1, "5" again on page 29 and "," on the

@@ -16,7 +16,7 @@ namespace {
 
 struct FeedbackFixture {
   explicit FeedbackFixture(int16_t level = 0) {
-    machine.pc.set_screen_mode(13);
+    machine.pc.set_screen_mode(ScreenMode::graphics_320x200);
     demo->pacing.vsync_level = level;
   }
   testing::TestMachine machine;
@@ -83,7 +83,7 @@ TEST(FeedbackSetUp, StarPatternIsTheDoubledGlyphWithAnEmptyFirstRowAndColumn) {
   const auto& star = f.feedback->star_pattern;
 
   testing::TestMachine glyph;
-  glyph.pc.set_screen_mode(13);
+  glyph.pc.set_screen_mode(ScreenMode::graphics_320x200);
   glyph.pc.set_text_colour(255);
   glyph.pc.print_line("*");
   const auto printed = [&](int i, int j) { return (i == 0 || j == 0) ? 0 : glyph.pc.read_pixel(j - 1, i - 1); };

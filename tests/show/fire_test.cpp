@@ -18,7 +18,7 @@ namespace {
 
 struct FireFixture {
   explicit FireFixture(int16_t level = 0) {
-    machine.pc.set_screen_mode(13);
+    machine.pc.set_screen_mode(ScreenMode::graphics_320x200);
     demo->pacing.vsync_level = level;
   }
   testing::TestMachine machine;

@@ -33,7 +33,7 @@ class HookHost : public TestHost {
 struct PartRig {
   explicit PartRig(int16_t vsync_level = 0, const std::string& data_directory = VRK_DATA_DIR)
       : pc(host, "vrkdemo", data_directory), demo(std::make_unique<Demo>(pc)) {
-    pc.set_screen_mode(13);
+    pc.set_screen_mode(ScreenMode::graphics_320x200);
     demo->pacing.vsync_level = vsync_level;
   }
   uint8_t pixel(int x, int y) const { return pc.frame_buffer()[y * 320 + x]; }

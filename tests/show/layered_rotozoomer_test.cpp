@@ -45,7 +45,7 @@ std::vector<uint8_t> test_palette() {
 struct RotozoomerFixture {
   explicit RotozoomerFixture(const std::string& data_directory = VRK_DATA_DIR, int16_t level = 0)
       : machine(data_directory) {
-    machine.pc.set_screen_mode(13);
+    machine.pc.set_screen_mode(ScreenMode::graphics_320x200);
     demo->pacing.vsync_level = level;
   }
   std::array<int, 3> entry(int i) const {

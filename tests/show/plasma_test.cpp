@@ -12,9 +12,9 @@ namespace {
 
 using testing::PartRig;
 
-TEST(PlasmaTables, SampleValuesOfEachMode) {
+TEST(PlasmaTables, SampleValuesOfEachShape) {
   struct Case {
-    int mode, index, sa, sb, sc;
+    int shape, index, sa, sb, sc;
     bool writes_b_and_c;
   };
   const Case cases[] = {
@@ -28,13 +28,13 @@ TEST(PlasmaTables, SampleValuesOfEachMode) {
     Demo& demo = *rig.demo;
     demo.scratch_b.fill(999);
     demo.scratch_c.fill(999);
-    fill_plasma_tables(demo, c.mode);
-    EXPECT_EQ(demo.scratch_a[c.index], c.sa) << "mode " << c.mode;
+    fill_plasma_tables(demo, c.shape);
+    EXPECT_EQ(demo.scratch_a[c.index], c.sa) << "shape " << c.shape;
     if (c.writes_b_and_c) {
-      EXPECT_EQ(demo.scratch_b[c.index], c.sb) << "mode " << c.mode;
-      EXPECT_EQ(demo.scratch_c[c.index], c.sc) << "mode " << c.mode;
+      EXPECT_EQ(demo.scratch_b[c.index], c.sb) << "shape " << c.shape;
+      EXPECT_EQ(demo.scratch_c[c.index], c.sc) << "shape " << c.shape;
     } else {
-      EXPECT_EQ(demo.scratch_b[c.index], 999) << "mode 3 writes only scratch_a";
+      EXPECT_EQ(demo.scratch_b[c.index], 999) << "shape 3 writes only scratch_a";
       EXPECT_EQ(demo.scratch_c[c.index], 999);
     }
   }
@@ -42,27 +42,27 @@ TEST(PlasmaTables, SampleValuesOfEachMode) {
 
 TEST(PlasmaTables, FillOnlyTheirRangeAndKeepTheRest) {
   struct Case {
-    int mode, first, last;
+    int shape, first, last;
   };
   for (const Case& c : {Case{1, -128, 730}, Case{2, -698, 890}, Case{3, -741, 1024}}) {
     PartRig rig;
     Demo& demo = *rig.demo;
     demo.scratch_a.fill(999);
-    fill_plasma_tables(demo, c.mode);
+    fill_plasma_tables(demo, c.shape);
     if (demo.scratch_a.contains(c.first - 1)) {
-      EXPECT_EQ(demo.scratch_a[c.first - 1], 999) << "mode " << c.mode;
+      EXPECT_EQ(demo.scratch_a[c.first - 1], 999) << "shape " << c.shape;
     }
     if (demo.scratch_a.contains(c.last + 1)) {
-      EXPECT_EQ(demo.scratch_a[c.last + 1], 999) << "mode " << c.mode;
+      EXPECT_EQ(demo.scratch_a[c.last + 1], 999) << "shape " << c.shape;
     }
-    EXPECT_NE(demo.scratch_a[c.first], 999) << "mode " << c.mode;
-    EXPECT_NE(demo.scratch_a[c.last], 999) << "mode " << c.mode;
+    EXPECT_NE(demo.scratch_a[c.first], 999) << "shape " << c.shape;
+    EXPECT_NE(demo.scratch_a[c.last], 999) << "shape " << c.shape;
   }
 }
 
 TEST(PlasmaPalette, EntriesAtTheBandEdges) {
   struct Case {
-    int mode, entry, red, green, blue;
+    int palette, entry, red, green, blue;
   };
   const Case cases[] = {
       {1, 0, 0, 0, 0},      {1, 63, 63, 0, 63},  {1, 64, 63, 0, 63}, {1, 100, 63, 36, 27}, {1, 127, 63, 63, 0},
@@ -73,9 +73,9 @@ TEST(PlasmaPalette, EntriesAtTheBandEdges) {
   };
   for (const Case& c : cases) {
     PartRig rig;
-    set_plasma_palette(rig.pc, c.mode);
+    set_plasma_palette(rig.pc, c.palette);
     EXPECT_EQ(rig.colour(c.entry), (std::array<int, 3>{c.red, c.green, c.blue}))
-        << "mode " << c.mode << " entry " << c.entry;
+        << "palette " << c.palette << " entry " << c.entry;
   }
 }
 
@@ -88,14 +88,15 @@ struct DrawnArea {
   bool at(int x, int y) const { return drawn[static_cast<size_t>(y * 320 + x)]; }
 };
 
-DrawnArea draw_on_two_screens(int mode, const PlasmaState& start, int16_t width, int16_t height, int16_t x, int16_t y) {
+DrawnArea draw_on_two_screens(int shape, const PlasmaState& start, int16_t width, int16_t height, int16_t x,
+                              int16_t y) {
   DrawnArea area;
   for (uint8_t background : {uint8_t{0x55}, uint8_t{0xAA}}) {
     PartRig rig;
-    fill_plasma_tables(*rig.demo, mode);
+    fill_plasma_tables(*rig.demo, shape);
     rig.fill_screen(background);
     PlasmaState state = start;
-    draw_plasma(*rig.demo, state, mode, width, height, x, y);
+    draw_plasma(*rig.demo, state, shape, width, height, x, y);
     for (size_t i = 0; i < 65536; ++i) {
       if (rig.pc.frame_buffer()[i] != background) {
         area.drawn[i] = true;
@@ -108,12 +109,12 @@ DrawnArea draw_on_two_screens(int mode, const PlasmaState& start, int16_t width,
 
 TEST(DrawPlasma, DrawsTheClippedRectangleAndNeverColumnZero) {
   struct Case {
-    int mode;
+    int shape;
     int16_t width, height, x, y;
     int left, top, right, bottom;  // screen pixels drawn; left > right when none
   };
   const Case cases[] = {
-      {1, 200, 130, 60, 35, 60, 36, 260, 166},    // modes 1 and 2 draw one row lower
+      {1, 200, 130, 60, 35, 60, 36, 260, 166},    // shapes 1 and 2 draw one row lower
       {1, 200, 130, 60, 150, 60, 151, 260, 200},  // down to row 200, in the hidden tail
       {1, 200, 130, 60, 494, 1, 0, 0, 0},         // below the screen: nothing
       {2, 256, 176, 32, 12, 32, 13, 288, 189},    // the open window
@@ -123,7 +124,7 @@ TEST(DrawPlasma, DrawsTheClippedRectangleAndNeverColumnZero) {
       {4, 319, 299, 0, 0, 1, 0, 319, 199},        // clipped at row 199
   };
   for (const Case& c : cases) {
-    const DrawnArea area = draw_on_two_screens(c.mode, PlasmaState{}, c.width, c.height, c.x, c.y);
+    const DrawnArea area = draw_on_two_screens(c.shape, PlasmaState{}, c.width, c.height, c.x, c.y);
     int drawn = 0;
     bool inside_all_drawn = true;
     for (int y = 0; y <= 204; ++y) {
@@ -135,26 +136,26 @@ TEST(DrawPlasma, DrawsTheClippedRectangleAndNeverColumnZero) {
       }
     }
     const int expected = c.left > c.right ? 0 : (c.right - c.left + 1) * (c.bottom - c.top + 1);
-    EXPECT_EQ(drawn, expected) << "mode " << c.mode << " at " << c.x << "," << c.y;
-    EXPECT_TRUE(inside_all_drawn) << "mode " << c.mode << " at " << c.x << "," << c.y;
-    for (int y = 0; y < 200; ++y) ASSERT_FALSE(area.at(0, y)) << "mode " << c.mode << " drew column 0";
+    EXPECT_EQ(drawn, expected) << "shape " << c.shape << " at " << c.x << "," << c.y;
+    EXPECT_TRUE(inside_all_drawn) << "shape " << c.shape << " at " << c.x << "," << c.y;
+    for (int y = 0; y < 200; ++y) ASSERT_FALSE(area.at(0, y)) << "shape " << c.shape << " drew column 0";
   }
 }
 
 TEST(DrawPlasma, PhaseAndClockAdvanceEvenWhenNothingIsDrawn) {
   struct Case {
-    int mode;
+    int shape;
     int16_t period;
   };
   for (const Case& c : {Case{1, 284}, Case{2, 284}, Case{3, 491}, Case{4, 504}}) {
     PartRig rig;
-    fill_plasma_tables(*rig.demo, c.mode);
+    fill_plasma_tables(*rig.demo, c.shape);
     PlasmaState state;
-    for (int call = 1; call < c.period; ++call) draw_plasma(*rig.demo, state, c.mode, 319, -1, 0, 0);
-    EXPECT_EQ(state.plasma_phase, c.period - 1) << "mode " << c.mode;
-    draw_plasma(*rig.demo, state, c.mode, 319, -1, 0, 0);
-    EXPECT_EQ(state.plasma_phase, 0) << "mode " << c.mode << " wraps at its period";
-    EXPECT_EQ(state.plasma_clock, c.period) << "mode " << c.mode;
+    for (int call = 1; call < c.period; ++call) draw_plasma(*rig.demo, state, c.shape, 319, -1, 0, 0);
+    EXPECT_EQ(state.plasma_phase, c.period - 1) << "shape " << c.shape;
+    draw_plasma(*rig.demo, state, c.shape, 319, -1, 0, 0);
+    EXPECT_EQ(state.plasma_phase, 0) << "shape " << c.shape << " wraps at its period";
+    EXPECT_EQ(state.plasma_clock, c.period) << "shape " << c.shape;
   }
 }
 
@@ -422,9 +423,9 @@ TEST(PlasmaRuns, CurtainsUnrollAndRollBackToBlack) {
 namespace vrk {
 namespace {
 
-std::string plasma_palette_crc(int mode) {
+std::string plasma_palette_crc(int palette) {
   PartRig rig;
-  set_plasma_palette(rig.pc, mode);
+  set_plasma_palette(rig.pc, palette);
   return testing::palette_crc(rig.pc.dac());
 }
 

@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
   IconHost host;
   vrk::Machine pc(host, "vrkdemo", ".");
   auto demo = std::make_unique<vrk::Demo>(pc);
-  pc.set_screen_mode(13);
+  pc.set_screen_mode(vrk::ScreenMode::graphics_320x200);
   try {
     vrk::run_plasma_deep_curtain(*demo);
   } catch (const vrk::ProgramEnd&) {
