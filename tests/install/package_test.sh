@@ -31,8 +31,11 @@ for file in /usr/bin/vrkdemo /usr/bin/vrknote /usr/bin/vrknote8 /usr/share/vrk/v
   /usr/share/icons/hicolor/256x256/apps/vrkdemo.png; do
   grep -qx "$file" "$work/deb-files" || fail "$file not in the package"
 done
-# Nothing of the build but what is installed: no tests, no tools.
-if grep -E 'vrk_tests|/tools/|make_' "$work/deb-files"; then fail "build files in the package"; fi
+# The eight data files and nothing else of the build: no tests, no tools.
+data=$(grep '^/usr/share/vrk/.' "$work/deb-files" | sed 's|^/usr/share/vrk/||' | LC_ALL=C sort | tr '\n' ' ')
+[[ $data == "fonts16a.fnt mrvtext1.dat nocturna.pal nocturna.spr tcolours.dat vrknote.dat zandrel.pal zandrel0.spr " ]] ||
+  fail "/usr/share/vrk holds: $data"
+if grep -E 'vrk_tests|/tools/|make_|CMake' "$work/deb-files"; then fail "build files in the package"; fi
 
 tgz=$(ls "$work"/vrk-"$version"-*.tar.gz)
 tar -tzf "$tgz" > "$work/tgz-files"
