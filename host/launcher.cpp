@@ -68,7 +68,7 @@ int run_with_host(int argc, char** argv, const char* program, ProgramEntry entry
     std::fprintf(stderr, "%s: %s\n", program, error.what());
     return 2;
   }
-  const DirectoryDataFiles data_files(std::vector<std::string>{options.data_directory});
+  const DirectoryDataFiles data_files(data_directories(options));
   Machine machine(*host, program, data_files);
   int status = 0;
   try {

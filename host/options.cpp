@@ -31,7 +31,8 @@ const char* const kHostUsage =
     "  --dump-at T1,T2,...    ... at these ticks\n"
     "  --ticks N              end the run when the clock reaches tick N\n"
     "  --clock SECONDS        time of day at tick 0 (seconds since midnight, up to two decimals)\n"
-    "  --data DIR             where the data files are (default: data/ beside the program)\n"
+    "  --data DIR             look for the data files in DIR first, then in data/ beside the\n"
+    "                         program, then in ../share/vrk from the program's directory\n"
     "  --record FILE          record the run as a 70 fps video (H.264 in MP4) through ffmpeg\n"
     "  --record-size WxH      the video's size (default 1440x1080, 4:3)\n"
     "  --record-lossless      lossless RGB H.264 instead (best in a .mkv file)\n"
@@ -131,10 +132,10 @@ void check_combinations(const HostOptions& options, const std::set<std::string>&
   if (has("--record") && options.record.pipe < 0) check_record_path(options.record);
 }
 
-std::string executable_directory() {
+std::filesystem::path executable_directory() {
   std::error_code error;
   const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
-  return error ? std::string(".") : self.parent_path().string();
+  return error ? std::filesystem::path(".") : self.parent_path();
 }
 
 std::string clock_argument(long long hundredths) {
@@ -234,7 +235,6 @@ OptionsReading::Ask read_options(const std::vector<std::string>& arguments, Host
 OptionsReading read_host_options(const std::vector<std::string>& arguments, const std::string& program) {
   OptionsReading reading;
   reading.options.program = program;
-  reading.options.data_directory = executable_directory() + "/data";
   try {
     reading.ask = read_options(arguments, reading.options);
   } catch (const UsageError& error) {
@@ -259,12 +259,23 @@ HostOptions parse_host_options(int argc, char** argv, const char* program) {
   return std::move(reading.options);
 }
 
+std::vector<std::string> data_directories(const HostOptions& options) {
+  std::vector<std::string> directories;
+  if (!options.data_directory.empty()) directories.push_back(options.data_directory);
+  const std::filesystem::path program_directory = executable_directory();
+  directories.push_back((program_directory / "data").string());
+  directories.push_back((program_directory / kInstalledDataRelative).lexically_normal().string());
+  return directories;
+}
+
 std::vector<std::string> child_arguments(const HostOptions& options) {
   std::vector<std::string> arguments;
   if (options.headless) arguments.push_back("--headless");
   if (options.window) arguments.push_back("--window");
   if (options.terminal) arguments.push_back("--terminal");
-  arguments.insert(arguments.end(), {"--data", options.data_directory});
+  // A started program sits beside this one and finds the same directories
+  // by itself; only a --data given here is passed on.
+  if (!options.data_directory.empty()) arguments.insert(arguments.end(), {"--data", options.data_directory});
   if (options.headless) {
     arguments.insert(arguments.end(), {"--clock", clock_argument(options.clock_start)});
     arguments.insert(arguments.end(), {"--keys", format_key_script(options.keys)});

@@ -16,7 +16,7 @@ namespace vrk {
 struct HostOptions {
   std::string program;           // "vrkdemo"
   std::string executable;        // path of the running program
-  std::string data_directory;    // --data
+  std::string data_directory;    // --data: looked in first; empty when not given
   bool headless = false;         // --headless
   bool window = false;           // --window: a window even where no display is announced
   bool terminal = false;         // --terminal: the terminal even where a display is
@@ -67,6 +67,11 @@ OptionsReading read_host_options(const std::vector<std::string>& arguments, cons
 // The same for main's command line: throws UsageError for a bad one, and
 // ProgramEnd{0} after printing the usage for --help or the version for --version.
 HostOptions parse_host_options(int argc, char** argv, const char* program);
+
+// The directories a program takes its data files from, in order: --data,
+// data/ beside the program (the build tree), then share/vrk of the
+// installation the program is in (../share/vrk from its own directory).
+std::vector<std::string> data_directories(const HostOptions& options);
 
 // The options as given again to a program that this one starts (run_command).
 std::vector<std::string> child_arguments(const HostOptions& options);

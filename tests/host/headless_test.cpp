@@ -80,9 +80,13 @@ TEST(Headless, MalformedScriptIsRefusedBeforeTheRun) {
 
 TEST(Headless, MissingDataFilesAreNamedAndNotCreated) {
   const std::string empty = testing::make_temporary_directory();
-  const auto run =
-      run_headless("vrkdemo", {"--data", empty, "--ticks", "3000", "--keys", "{enter} 0{enter} @100000 0{enter}"});
+  const std::string bin = testing::lone_programs({"vrkdemo"});
+  const auto run = run_headless(bin + "/vrkdemo",
+                                {"--data", empty, "--ticks", "3000", "--keys", "{enter} 0{enter} @100000 0{enter}"});
   EXPECT_EQ(run.status, 0) << run.errors;
+  EXPECT_NE(run.errors.find("data file mrvtext1.dat not found in " + empty + ", " + bin + "/data and "),
+            std::string::npos)
+      << run.errors;
   EXPECT_TRUE(std::filesystem::is_empty(empty));
   std::filesystem::remove_all(empty);
 }

@@ -58,8 +58,9 @@ TEST(NoteHeadless, ReplaysExactlyFromTheClock) {
 // at its tick limit inside the note, with the demo's status.
 TEST(NoteHeadless, StartedFromTheDemosEndScreen) {
   const std::string empty = testing::make_temporary_directory();
-  const auto run = run_headless("vrkdemo", {"--data", empty, "--clock", "45296.78", "--ticks", "102000", "--keys",
-                                            "{enter} 0{enter} {esc} @100000 1{enter} 0{enter}"});
+  const std::string bin = testing::lone_programs({"vrkdemo", "vrknote"});
+  const auto run = run_headless(bin + "/vrkdemo", {"--data", empty, "--clock", "45296.78", "--ticks", "102000",
+                                                   "--keys", "{enter} 0{enter} {esc} @100000 1{enter} 0{enter}"});
   EXPECT_EQ(run.status, 0) << run.errors;
   ASSERT_GT(run.trace.size(), 1000u);
   for (size_t i = 1; i < run.trace.size(); ++i) ASSERT_GT(trace_tick(run.trace[i]), trace_tick(run.trace[i - 1]));
@@ -76,8 +77,9 @@ TEST(NoteHeadless, StartedFromTheDemosEndScreen) {
 
 TEST(NoteHeadless, SectionedViewerRunsOnAMissingDocument) {
   const std::string empty = testing::make_temporary_directory();
-  const auto run = run_headless(
-      "vrknote8", {"--data", empty, "--ticks", "5000", "--keys", "9{enter} 2{enter} @300 , @400 0 @500 x"});
+  const auto run =
+      run_headless(testing::lone_programs({"vrknote8"}) + "/vrknote8",
+                   {"--data", empty, "--ticks", "5000", "--keys", "9{enter} 2{enter} @300 , @400 0 @500 x"});
   EXPECT_EQ(run.status, 0) << run.errors;
   ASSERT_FALSE(run.trace.empty());
   EXPECT_EQ(trace_tick(run.trace.back()), 500);

@@ -37,11 +37,21 @@ std::string make_temporary_directory(bool keep) {
   return pattern;
 }
 
+std::string lone_programs(const std::vector<std::string>& programs) {
+  const std::filesystem::path bin = std::filesystem::path(make_temporary_directory()) / "bin";
+  std::filesystem::create_directory(bin);
+  for (const std::string& program : programs)
+    std::filesystem::copy_file(std::filesystem::path(VRK_BINARY_DIR) / program, bin / program);
+  return bin.string();
+}
+
 HeadlessRun run_headless(const std::string& program, const std::vector<std::string>& arguments) {
   const std::string directory = make_temporary_directory();
   const std::string trace_path = directory + "/trace.txt";
   const std::string errors_path = directory + "/stderr.txt";
-  std::vector<std::string> all = {std::string(VRK_BINARY_DIR) + "/" + program, "--headless", "--trace", trace_path};
+  const std::string path =
+      program.find('/') == std::string::npos ? std::string(VRK_BINARY_DIR) + "/" + program : program;
+  std::vector<std::string> all = {path, "--headless", "--trace", trace_path};
   all.insert(all.end(), arguments.begin(), arguments.end());
 
   HeadlessRun run;

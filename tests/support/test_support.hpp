@@ -69,9 +69,14 @@ struct HeadlessRun {
   std::string errors;              // what it wrote on stderr
 };
 
-// Runs build/<program> --headless with `arguments` (plus --trace into a fresh
-// temporary file) and collects the trace.
+// Runs build/<program> (or the program at a path with a slash) --headless with
+// `arguments` (plus --trace into a fresh temporary file) and collects the trace.
 HeadlessRun run_headless(const std::string& program, const std::vector<std::string>& arguments);
+
+// Copies of the built `programs` alone in a fresh directory's bin/ (returned),
+// with no data files beside them or in its share/vrk: their runs find only the
+// files that --data gives them.
+std::string lone_programs(const std::vector<std::string>& programs);
 
 // A fresh, empty temporary directory for one test, removed when the test
 // program ends unless `keep` asks for it to stay (pictures for a person to see).
