@@ -7,7 +7,6 @@ namespace vrk {
 namespace {
 
 constexpr int16_t kFadeThreshold = 5;  // every fade step and wait_retraces wait below level 5
-constexpr int16_t kMeterLevel = 1;     // the CPU meter runs at exactly this level
 
 // One fade: `component(saved, flat, k)` gives the real to write for step k.
 // Both loop counters are reals, as the bounds are; `last` is read anew each step.
@@ -69,13 +68,17 @@ void frame_wait(Pacing& pacing, int16_t threshold) {
   if (pacing.vsync_level < threshold) pacing.pc.wait_retrace();
 }
 
-// The CPU meter: at level 1 entry 0 shows `grey` while the program waits for the
+// The CPU meter: at its level entry 0 shows `grey` while the program waits for the
 // retrace and red while it computes the next frame, so the share of the frame
 // spent drawing shows as a red band on every area of colour 0.
 void metered_frame_wait(Pacing& pacing, int16_t threshold, int16_t grey) {
-  if (pacing.vsync_level == kMeterLevel) set_colour0_grey(pacing.pc, grey);
+  set_meter_grey(pacing, grey);
   frame_wait(pacing, threshold);
-  if (pacing.vsync_level == kMeterLevel) set_colour0_red(pacing.pc);
+  if (shows_cpu_meter(pacing)) set_colour0_red(pacing.pc);
+}
+
+void set_meter_grey(Pacing& pacing, int16_t grey) {
+  if (shows_cpu_meter(pacing)) set_colour0_grey(pacing.pc, grey);
 }
 
 void set_colour0_grey(Machine& pc, int16_t value) { pc.set_dac_entry(0, value & 0xFF, value & 0xFF, value & 0xFF); }

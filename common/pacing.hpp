@@ -24,6 +24,13 @@ struct Pacing {
   SavedPalette saved_palette{};
 };
 
+// The level at which the CPU meter runs: palette entry 0 shows a grey while the
+// program waits for the retrace and red while it computes the next frame.
+constexpr int16_t kCpuMeterLevel = 1;
+inline bool shows_cpu_meter(const Pacing& pacing) { return pacing.vsync_level == kCpuMeterLevel; }
+// At the meter's level, entry 0 back to the grey of waiting; nothing at other levels.
+void set_meter_grey(Pacing& pacing, int16_t grey);
+
 void save_palette(Pacing& pacing);
 void fade_in_from_colour(Pacing& pacing, float first, float last, float steps, float red, float green, float blue);
 void fade_out_to_colour(Pacing& pacing, float first, float last, float steps, float red, float green, float blue);

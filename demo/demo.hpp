@@ -17,6 +17,9 @@
 namespace vrk {
 
 enum class PartOutcome { finished, skip_to_main, quit };
+
+// Colour 0 is black in the main show, so its CPU meter waits in black.
+constexpr int16_t kShowMeterGrey = 0;
 enum class ShowKey { none, escape, space };
 
 // One piece of moving lettering of the intro (records 1..12).
@@ -64,6 +67,10 @@ struct Demo {
 // One poll of the keyboard by a part's frame loop: the key goes into last_key
 // and is classified (Escape, exactly " ", anything else).
 ShowKey poll_show_key(Demo& demo);
+
+// The end of a part: the CPU meter's colour back to black, the screen faded to
+// black and cleared.
+void finish_part(Demo& demo);
 
 // The program's entry: about screen, menu, parts, end screen.
 void run_demo(Machine& pc);

@@ -90,8 +90,7 @@ void start_up(Demo& demo) {
 
 [[noreturn]] void show_end_screen(Demo& demo) {
   Machine& pc = demo.pc;
-  if (demo.pacing.vsync_level == 1) set_colour0_grey(pc, 0);
-  fade_screen_out(demo.pacing);
+  finish_part(demo);
   // The mode changes bring back a visible palette after the fade to black.
   pc.set_screen_mode(ScreenMode::graphics_640x480);
   pc.set_screen_mode(ScreenMode::text_80x25);
@@ -136,6 +135,12 @@ ShowKey poll_show_key(Demo& demo) {
   if (demo.last_key == "\x1b") return ShowKey::escape;
   if (demo.last_key == " ") return ShowKey::space;
   return ShowKey::none;
+}
+
+void finish_part(Demo& demo) {
+  set_meter_grey(demo.pacing, kShowMeterGrey);
+  fade_screen_out(demo.pacing);
+  demo.pc.clear_screen();
 }
 
 void run_demo(Machine& pc) {

@@ -116,11 +116,9 @@ PartOutcome run_feedback(Demo& demo) {
     if (key == ShowKey::escape) return PartOutcome::quit;
     if (key == ShowKey::space) break;
     draw_feedback_frame(demo, *feedback);
-    metered_frame_wait(pacing, kFrameWaitThreshold, 0);
+    metered_frame_wait(pacing, kFrameWaitThreshold, kShowMeterGrey);
   }
-  if (pacing.vsync_level == 1) set_colour0_grey(pc, 0);
-  fade_screen_out(pacing);
-  pc.clear_screen();
+  finish_part(demo);
   pc.set_max_scan_line(1);
   return PartOutcome::finished;
 }

@@ -94,17 +94,15 @@ PartOutcome run_fire(Demo& demo) {
     update_fire(demo);
     // Two retraces a frame, or one at level 1 (the meter's red replaces the
     // second wait) and at level 4.
-    if (pacing.vsync_level == 1) set_colour0_grey(pc, 0);
+    set_meter_grey(pacing, kShowMeterGrey);
     frame_wait(pacing, kFirstWaitThreshold);
-    if (pacing.vsync_level == 1)
+    if (shows_cpu_meter(pacing))
       set_colour0_red(pc);
     else
       frame_wait(pacing, kSecondWaitThreshold);
     feed_fire(demo, frame);
   }
-  if (pacing.vsync_level == 1) set_colour0_grey(pc, 0);
-  fade_screen_out(pacing);
-  pc.clear_screen();
+  finish_part(demo);
   return PartOutcome::finished;
 }
 

@@ -142,7 +142,7 @@ PartOutcome run_layered_rotozoomer(Demo& demo) {
     // This is the last part: Space ends the show like Escape, and the end screen fades.
     if (poll_show_key(demo) != ShowKey::none) return PartOutcome::quit;
     draw_layered_rotozoomer_frame(demo, *roto);
-    metered_frame_wait(demo.pacing, kFrameWaitThreshold, 0);
+    metered_frame_wait(demo.pacing, kFrameWaitThreshold, kShowMeterGrey);
   }
   return PartOutcome::finished;
 }

@@ -12,8 +12,6 @@ namespace vrk {
 
 namespace {
 
-constexpr int16_t kMeterGrey = 0;
-
 // The phase period of each shape (index 1..4).
 constexpr std::array<int16_t, 5> kPhasePeriod = {0, 284, 284, 491, 504};
 
@@ -268,16 +266,8 @@ void clear_rect(Machine& pc, int x1, int y1, int x2, int y2) {
   }
 }
 
-PartOutcome finish_plasma_run(Demo& demo) {
-  if (demo.pacing.vsync_level == 1) set_colour0_grey(demo.pc, kMeterGrey);
-  fade_screen_out(demo.pacing);
-  demo.pc.clear_screen();
-  return PartOutcome::finished;
-}
-
 PartOutcome run_curtain(Demo& demo, const CurtainRun& run) {
   constexpr int16_t kThreshold = 4;
-  constexpr int16_t kMeterGrey = 0;
   set_plasma_palette(demo.pc, run.palette);
   fill_plasma_tables(demo, run.shape);
   PlasmaState state;
@@ -295,9 +285,10 @@ PartOutcome run_curtain(Demo& demo, const CurtainRun& run) {
       demo.pc.fill_box(0, state.panel_height - 2, 319, state.panel_height + 1, 0);
     }
     draw_plasma(demo, state, run.shape, state.panel_width, state.panel_height, 0, 0);
-    metered_frame_wait(demo.pacing, kThreshold, kMeterGrey);
+    metered_frame_wait(demo.pacing, kThreshold, kShowMeterGrey);
   }
-  return finish_plasma_run(demo);
+  finish_part(demo);
+  return PartOutcome::finished;
 }
 
 }  // namespace vrk

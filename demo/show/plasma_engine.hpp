@@ -45,9 +45,6 @@ void update_panel_motion(PlasmaState& state);
 // wholly inside the 64 KiB of frame-buffer memory are skipped.
 void clear_rect(Machine& pc, int x1, int y1, int x2, int y2);
 
-// The exit every run shares: the meter's colour back to black, fade out, clear.
-PartOutcome finish_plasma_run(Demo& demo);
-
 // The curtain movement of the second and third runs: a full-width plasma whose
 // height grows by one row a frame while the frame is below `grow_until` (and the
 // height below `tallest`), then shrinks by one row a frame after `shrink_after`,

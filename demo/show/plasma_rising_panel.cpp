@@ -10,7 +10,6 @@ namespace {
 
 constexpr int16_t kFrames = 600;
 constexpr int16_t kThreshold = 5;
-constexpr int16_t kMeterGrey = 0;
 constexpr int kPalette = 1;
 constexpr int kShape = 1;
 constexpr int16_t kPanelWidth = 200;
@@ -43,10 +42,11 @@ PartOutcome run_plasma_rising_panel(Demo& demo) {
     // below it erase what a faster-moving panel left behind.
     if (state.panel_y <= kLowestToClearBelow)
       clear_rect(demo.pc, kPanelLeft, state.panel_y + 132, kPanelRight, state.panel_y + 134);
-    metered_frame_wait(demo.pacing, kThreshold, kMeterGrey);
+    metered_frame_wait(demo.pacing, kThreshold, kShowMeterGrey);
     if (state.panel_y >= 0) clear_rect(demo.pc, kPanelLeft, state.panel_y - 2, kPanelRight, state.panel_y);
   }
-  return finish_plasma_run(demo);
+  finish_part(demo);
+  return PartOutcome::finished;
 }
 
 }  // namespace vrk

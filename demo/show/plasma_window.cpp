@@ -10,7 +10,6 @@ namespace {
 
 constexpr int16_t kFrames = 1000;
 constexpr int16_t kThreshold = 4;
-constexpr int16_t kMeterGrey = 0;
 constexpr int kPalette = 2;
 constexpr int kShape = 2;
 constexpr int16_t kCentreX = 159;
@@ -64,9 +63,10 @@ PartOutcome run_plasma_window(Demo& demo) {
       pc.draw_line(state.panel_x, below, state.panel_x + 2, below, 0);
     }
     draw_plasma(demo, state, kShape, state.panel_width, state.panel_height, state.panel_x, state.panel_y);
-    metered_frame_wait(demo.pacing, kThreshold, kMeterGrey);
+    metered_frame_wait(demo.pacing, kThreshold, kShowMeterGrey);
   }
-  return finish_plasma_run(demo);
+  finish_part(demo);
+  return PartOutcome::finished;
 }
 
 }  // namespace vrk

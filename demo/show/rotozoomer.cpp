@@ -16,8 +16,7 @@ namespace {
 constexpr int16_t kFrames = 800;
 constexpr int16_t kThreshold = 2;       // the most critical part: no wait from level 2 on
 constexpr int16_t kFlashThreshold = 5;  // the closing flash waits like the fades
-constexpr int16_t kMeterGrey = 0;
-constexpr int16_t kPeriod = 35;  // frames per radian
+constexpr int16_t kPeriod = 35;         // frames per radian
 constexpr int kFadeSteps = 100;
 constexpr int16_t kFadeInLast = 100;
 constexpr int16_t kWhiteTargetFrame = 101;
@@ -67,7 +66,7 @@ void write_fade_out(Demo& demo, float step, float target) {
 }  // namespace
 
 void draw_rotozoom(Demo& demo, int16_t run_frame, int16_t period, int16_t zoom, int16_t width, int16_t height) {
-  metered_frame_wait(demo.pacing, kThreshold, kMeterGrey);
+  metered_frame_wait(demo.pacing, kThreshold, kShowMeterGrey);
 
   const int k = -kDiagonal / 2;
   const int16_t cos_q = round16(std::cos(static_cast<double>(run_frame) / period) * 128);
@@ -115,7 +114,7 @@ void draw_rotozoom(Demo& demo, int16_t run_frame, int16_t period, int16_t zoom, 
     p += sin_q;
     q += cos_q;
   }
-  if (demo.pacing.vsync_level == 1) set_colour0_grey(demo.pc, 0);
+  set_meter_grey(demo.pacing, kShowMeterGrey);
 }
 
 PartOutcome run_rotozoomer(Demo& demo) {
@@ -155,9 +154,7 @@ PartOutcome run_rotozoomer(Demo& demo) {
     }
   }
 
-  if (pacing.vsync_level == 1) set_colour0_grey(pc, 0);
-  fade_screen_out(pacing);
-  pc.clear_screen();
+  finish_part(demo);
   // The black screen flashes white once more and darkens over 64 steps.
   for (int k = 63; k >= 0; --k) {
     set_colour0_grey(pc, static_cast<int16_t>(k));

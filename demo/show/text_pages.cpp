@@ -14,7 +14,6 @@ namespace vrk {
 namespace {
 
 constexpr int16_t kTextThreshold = 5;  // every wait of the part (flash, zoom, pause, melt)
-constexpr int16_t kMeterGrey = 0;      // the main show's meter is black while it waits
 constexpr int kPages = 8;
 constexpr int kPauseRetraces = 280;  // four seconds of rest before the melt
 constexpr int kMeltFrames = 256;
@@ -121,9 +120,9 @@ ShowKey smear_text_band(Demo& demo) {
       break;
     }
     melt_text_band(demo);
-    metered_frame_wait(demo.pacing, kTextThreshold, kMeterGrey);
+    metered_frame_wait(demo.pacing, kTextThreshold, kShowMeterGrey);
   }
-  if (demo.pacing.vsync_level == 1) set_colour0_grey(pc, 0);
+  set_meter_grey(demo.pacing, kShowMeterGrey);
   return result;
 }
 
@@ -168,10 +167,10 @@ PartOutcome run_text_pages(Demo& demo) {
       }
       zoom_divisor = store_float(zoom_divisor / static_cast<double>(kDivisorShrink));
       draw_zoomed_text(demo, zoom_divisor);
-      metered_frame_wait(pacing, kTextThreshold, kMeterGrey);
+      metered_frame_wait(pacing, kTextThreshold, kShowMeterGrey);
     }
     if (skipped) break;
-    if (pacing.vsync_level == 1) set_colour0_grey(pc, 0);
+    set_meter_grey(pacing, kShowMeterGrey);
     if (page < kPages) {
       const ShowKey key = smear_text_band(demo);
       if (key == ShowKey::escape) return PartOutcome::quit;
@@ -180,9 +179,7 @@ PartOutcome run_text_pages(Demo& demo) {
     pc.clear_screen();
   }
 
-  if (pacing.vsync_level == 1) set_colour0_grey(pc, 0);
-  fade_screen_out(pacing);
-  pc.clear_screen();
+  finish_part(demo);
   return PartOutcome::finished;
 }
 
