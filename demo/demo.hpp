@@ -78,6 +78,15 @@ void run_demo(Machine& pc);
 // Start-up: the four tables of the squares intro, in their order.
 void compute_squares_tables(Demo& demo);
 
+// decay_table's start-up contents, which the feedback's set-up restores: entry
+// i = i div 4 - 3, and 0 where that is negative.
+void fill_start_up_decay_table(Demo& demo);
+// A texture wrap table for an image `period` texels across or down: n in
+// 1..period maps to itself, 0 and every negative multiple of the period to 0
+// (the image's blank column or row), other negative n to n mod period. Positive
+// n beyond the period repeat 1..period.
+void fill_wrap_table(ScratchTable& table, int period);
+
 // The intro parts.
 PartOutcome run_title_intro(Demo& demo);
 PartOutcome run_squares_intro(Demo& demo);

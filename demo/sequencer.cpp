@@ -85,7 +85,7 @@ void choose_vsync_level(Demo& demo) {
 void start_up(Demo& demo) {
   // glyph_store, work_buffer and the scratch tables start zeroed with the Demo.
   compute_squares_tables(demo);
-  for (int i = 0; i <= 1024; ++i) demo.decay_table[i] = static_cast<int16_t>(std::max(0, i / 4 - 3));
+  fill_start_up_decay_table(demo);
 }
 
 [[noreturn]] void show_end_screen(Demo& demo) {

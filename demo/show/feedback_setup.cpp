@@ -52,7 +52,7 @@ void prepare_feedback(Demo& demo, FeedbackTables& feedback) {
   // i / 7 is never an odd multiple of one half, so no tie decides these.
   for (int i = -159; i <= 160; ++i) feedback.zoom_shift_x[i] = round16(i / 7.0);
   for (int i = -49; i <= 49; ++i) feedback.zoom_shift_y[i] = feedback.row_offset[feedback.zoom_shift_x[i]];
-  for (int i = 0; i <= 1024; ++i) demo.decay_table[i] = static_cast<int16_t>(std::max(0, i / 4 - 3));
+  fill_start_up_decay_table(demo);
   for (int i = 0; i <= 255; ++i) pc.set_dac_entry(i, i / 4, i / 4, i / 4);
   build_star_pattern(pc, feedback);
   feedback.frame = 0;

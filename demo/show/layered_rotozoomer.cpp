@@ -81,16 +81,9 @@ void prepare_layered_rotozoomer(Demo& demo, LayeredRotozoomerTables& roto) {
       demo.sprite_image(x, y) = static_cast<int16_t>(value);
     }
   }
-  // Wrap tables: n mod 80 and n mod 100 for negative n; 0 for n = 0, then
-  // 1..80 and 1..100, so column 80 and row 100 are reached from positive coordinates.
-  for (int n = -1024; n <= -1; ++n) {
-    demo.scratch_b[n] = static_cast<int16_t>(n - ((n - 79) / 80) * 80);
-    demo.scratch_c[n] = static_cast<int16_t>(n - ((n - 99) / 100) * 100);
-  }
-  for (int n = 0; n <= 1024; ++n) {
-    demo.scratch_b[n] = static_cast<int16_t>(n - ((n - 1) / 80) * 80);
-    demo.scratch_c[n] = static_cast<int16_t>(n - ((n - 1) / 100) * 100);
-  }
+  // Column 80 and row 100 are reached from positive coordinates only.
+  fill_wrap_table(demo.scratch_b, columns);
+  fill_wrap_table(demo.scratch_c, rows);
   for (int i = 0; i <= 31; ++i) pc.set_dac_entry(i, 2 * i, i, 0);
   for (int i = 32; i <= 63; ++i) pc.set_dac_entry(i, 2 * (63 - i), 63 - i, 0);
   for (int i = 64; i <= 95; ++i) pc.set_dac_entry(i, 0, i - 64, 2 * (i - 64));

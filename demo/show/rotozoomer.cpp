@@ -30,14 +30,6 @@ constexpr int kDiagonal = 256;
 template <int First, int Last>
 using FrameTable = IndexedArray<int16_t, First, Last>;
 
-// The texture coordinate tables: n in 1..period maps to 1..period, 0 and every
-// negative multiple of the period to 0 (the image's blank column or row), other
-// negative n to n mod period.
-void fill_wrap_table(ScratchTable& table, int period) {
-  for (int n = -1024; n <= -1; ++n) table[n] = static_cast<int16_t>(n - ((n - (period - 1)) / period) * period);
-  for (int n = 0; n <= 1024; ++n) table[n] = static_cast<int16_t>(n - ((n - 1) / period) * period);
-}
-
 // One in-frame fade step: entry e at k hundredths of the way from the saved
 // palette to `target`. The fade-in and the fade to white evaluate this in the
 // two orders they were written in.
