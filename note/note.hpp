@@ -43,6 +43,10 @@ struct MotionObject {
   float scale = 0;    // divisor of pos for the shown position once `bounced` is set
 };
 
+// What `request` holds to ask for the section menu. It is a key's text, so a
+// "z" typed right behind a page key asks for the menu just the same.
+inline const KeyText kMenuRequest = "z";
+
 struct Note {
   explicit Note(Machine& machine) : pacing{machine} {}
   Machine& pc() { return pacing.pc; }
@@ -51,7 +55,7 @@ struct Note {
   int16_t current_section = 0;
   IndexedArray<Section, 1, kSections> section_table{};
   int16_t turn_direction = 0;  // -1 forward (leave to the left), +1 back
-  KeyText request;             // the last key taken; "z" asks for the section menu
+  KeyText request;             // the last key taken, or kMenuRequest
   int16_t total_box_settled = 0;
   int16_t page_in_style = 0;
   int16_t frame_counter = 0;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "note/menu_page.hpp"
 #include "note/note.hpp"
 
 namespace vrk {
@@ -23,10 +24,6 @@ constexpr int16_t kMeterGrey = 0;  // colour 0 is black while the viewers wait
 const char* const kVsyncPrompt =
     "Vsync: 0) Enabled  -  1) enabled with CPU Meter  -  2) Partially disabled  -  3)Disabled totally "
     "(Choose enabled if you run it for the 1st time.. choose then disabled to read fast the messages..)";
-
-// The menu page has no entry in tcolours.dat: red, grey, yellow, green, blue,
-// cyan, grey, grey, grey, green.
-constexpr int16_t kMenuRowColours[kRows] = {16, 0, 64, 32, 48, 96, 0, 0, 0, 32};
 
 constexpr int kMenuFlyInFrames = 330;
 constexpr int kMenuFlyOutFrames = 200;
@@ -53,7 +50,7 @@ void set_glide(MotionObject& object, int16_t screen, float pos, float vel, float
 // the current-page box falls away (and, on the way to the menu, the page-count
 // box four times slower).
 void fly_out_page(Note& note) {
-  if (note.request == "z") note.bar_target = -1;
+  if (note.request == kMenuRequest) note.bar_target = -1;
   for (int r = 1; r <= kRows; ++r) {
     note.motion[r].acc = store_float(static_cast<double>(0.2f) * note.turn_direction);
     note.motion[r].vel = 0;
@@ -65,7 +62,7 @@ void fly_out_page(Note& note) {
     step_bar(note);
     glide_step(note, kPageBox);
     draw_number_box(note, kPageBox);
-    if (note.request == "z") {
+    if (note.request == kMenuRequest) {
       glide_step(note, kCountBox);
       draw_number_box(note, kCountBox);
     }
@@ -139,7 +136,7 @@ bool show_page(Note& note) {
   if (note.total_box_settled != 1) set_glide(note.motion[kCountBox], 450, 450, -7.64f, 0.1f);
   if (note.total_box_settled != 0) {
     fly_out_page(note);
-    if (note.request == "z") return true;
+    if (note.request == kMenuRequest) return true;
   }
   load_note_page(note, section);
   load_row_colours(note, section);
@@ -196,7 +193,7 @@ void read_page_key(Note& note) {
       return;
     }
     if (key == "q" || key == "Q") {
-      note.request = "z";
+      note.request = kMenuRequest;
       return;
     }
     if (key == "x" || key == "X") pc.end_program();
@@ -209,7 +206,8 @@ void read_page_key(Note& note) {
 // frame and ends the program; "1" to "5" return to start that section.
 void show_section_menu(Note& note) {
   Machine& pc = note.pc();
-  for (int r = 1; r <= kRows; ++r) note.row_colour[r] = kMenuRowColours[r - 1];
+  for (int r = 1; r <= kRows; ++r)
+    note.row_colour[r] = static_cast<int16_t>(16 * kMenuRowBands[static_cast<size_t>(r - 1)]);
   note.section_table[1] = Section{1.0f, 1, 1};  // so that the next load reads the menu record
   while (note.bar_pos >= 0) {
     pc.draw_line(82 + note.bar_pos, 175, 82 + note.bar_pos, 180, 0);

@@ -12,6 +12,7 @@
 #include "common/machine.hpp"
 #include "common/numbers.hpp"
 #include "common/text_glyphs.hpp"
+#include "note/menu_page.hpp"
 
 namespace vrk::note_document {
 
@@ -112,7 +113,7 @@ const DocumentShape& reader_shape() {
   static const DocumentShape shape = [] {
     DocumentShape s;
     s.menu_slots = 36;
-    s.menu_bands = {1, 0, 4, 2, 3, 6, 0, 0, 0, 2};
+    s.menu_bands = kMenuRowBands;
     s.sections_in_file = {
         {1, "Help", 7, 233, 238},       {2, "History", 66, 1990, 1878}, {4, "Greets", 426, 12573, 17134},
         {3, "Tech", 246, 7480, 115333}, {5, "Other", 248, -1, 172259},
