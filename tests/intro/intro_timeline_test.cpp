@@ -7,6 +7,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
+#include <ostream>
+#include <string>
 
 #include "demo/intro/intro_shared.hpp"
 
@@ -155,6 +158,30 @@ struct KeyCase {
   int stopped_at;
 };
 
+// The key as a word: "Space", "Escape" or the key's own text.
+std::string key_word(const KeyCase& c) {
+  const std::string key = c.key;
+  return key == " " ? "Space" : key == "\x1b" ? "Escape" : key;
+}
+
+// The stage in CamelCase and the key: "Dawn_Space".
+std::string case_name(const KeyCase& c) {
+  std::string name;
+  bool word_start = true;
+  for (const char* p = c.stage; *p != 0; ++p) {
+    const unsigned char ch = static_cast<unsigned char>(*p);
+    if (!std::isalnum(ch)) {
+      word_start = true;
+      continue;
+    }
+    name += word_start ? static_cast<char>(std::toupper(ch)) : static_cast<char>(ch);
+    word_start = false;
+  }
+  return name + "_" + key_word(c);
+}
+
+void PrintTo(const KeyCase& c, std::ostream* out) { *out << c.stage << ", " << key_word(c); }
+
 constexpr int kTitle = 2293;    // retraces of the whole title intro at level 0
 constexpr int kSquares = 2488;  // and of the squares intro
 
@@ -195,7 +222,7 @@ INSTANTIATE_TEST_SUITE_P(
                 PartOutcome::skip_to_main, kTitle + kSquares + 70 + 290 + 140 + 172 + 140},
         KeyCase{"lines leave", "\x1b", kTitle + kSquares + 1433 - 1, PartOutcome::quit, kTitle + kSquares + 1433 - 1},
         KeyCase{"ordinary key, never acted on", "a", 100, PartOutcome::finished, kTitle + kSquares + 1433}),
-    [](const ::testing::TestParamInfo<KeyCase>& info) { return "case" + std::to_string(info.index); });
+    [](const ::testing::TestParamInfo<KeyCase>& info) { return case_name(info.param); });
 
 }  // namespace
 }  // namespace vrk
