@@ -45,6 +45,15 @@ struct Demo {
   PageLayout page_layout;
   WorkBuffer work_buffer;  // 0..32000
   IndexedArray<int16_t, 0, 1024> decay_table;
+  // The three scratch tables pass from part to part, each part filling the
+  // entries it reads, with one exception: the text pages read scratch_b beyond
+  // -160..159 and scratch_c beyond -24..24 as the 0 of start-up, which nothing
+  // before them writes (the squares intro's waves fill scratch_a and scratch_b
+  // over -64..139 only). What parts leave for later ones without their reading
+  // it: the second plasma run fills only scratch_a, so scratch_b and scratch_c
+  // keep the first run's tables; the fire writes only scratch_a[0..640], the
+  // rest keeping the rotozoomer's carry table; the layered rotozoomer leaves
+  // scratch_a as the feedback filled it.
   ScratchTable scratch_a;
   ScratchTable scratch_b;
   ScratchTable scratch_c;
