@@ -41,12 +41,11 @@ Decoded decode(std::string_view bytes, std::string_view cuts, bool pauses) {
     } else {
       now += std::chrono::microseconds(100);
     }
-    for (KeyText& key : decoder.take_keys()) decoded.keys.push_back(std::move(key));
   }
   now += kEscapeTimeout;
   decoder.settle(now);
   if (decoder.deadline() != Clock::time_point::max()) __builtin_trap();
-  for (KeyText& key : decoder.take_keys()) decoded.keys.push_back(std::move(key));
+  decoded.keys = decoder.take_keys();
   decoded.interrupted = decoder.interrupted();
   return decoded;
 }
