@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -121,6 +122,20 @@ TEST(HostOptions, ChildArgumentsParseBackForEveryHost) {
   terminal.crt = true;  // asked for, but this run went to the terminal
   terminal.data_directory = VRK_DATA_DIR;
   EXPECT_FALSE(parse(child_arguments(terminal)).crt);
+}
+
+// A run without --data whose default directories are missing reads its files
+// as empty; the program it starts must not be refused for a --data it was given.
+TEST(HostOptions, ChildOfARunWithoutDataIsGivenNoData) {
+  HostOptions options = parse({"--headless", "--ticks", "100", "--clock", "45296.78"});
+  std::vector<std::string> words = child_arguments(options);
+  EXPECT_EQ(std::find(words.begin(), words.end(), "--data"), words.end());
+  EXPECT_EQ(refusal(words), "accepted");
+
+  options = parse({"--data", VRK_DATA_DIR});
+  words = child_arguments(options);
+  ASSERT_NE(std::find(words.begin(), words.end(), "--data"), words.end());
+  EXPECT_EQ(parse(words).data_directory, VRK_DATA_DIR);
 }
 
 }  // namespace
