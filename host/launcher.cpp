@@ -1,8 +1,7 @@
-// Program start-up: reads the host options, builds the host and the machine,
-// runs the program's entry procedure and turns its end into an exit status.
-// The one place that knows every host.
+// Program start-up: reads the host options, builds the host the platform
+// picks for them (make_host), runs the program's entry procedure on the
+// machine and turns its end into an exit status.
 #include <cstdio>
-#include <cstdlib>
 #include <exception>
 #include <memory>
 #include <new>
@@ -17,29 +16,6 @@
 namespace vrk {
 
 namespace {
-
-bool display_available() {
-  const char* x11 = std::getenv("DISPLAY");
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  return (x11 && *x11) || (wayland && *wayland);
-}
-
-// The window where a display is, else the terminal; --window and --terminal
-// insist on theirs.
-std::unique_ptr<ProgramHost> make_host(const HostOptions& options) {
-  if (options.headless) return make_headless_host(options);
-  std::string window_reason;
-  if (!options.terminal && (options.window || display_available())) {
-    if (auto host = make_window_host(options, window_reason)) return host;
-    if (options.window) throw UsageError("cannot open a window: " + window_reason);
-  }
-  std::string terminal_reason;
-  if (auto host = make_terminal_host(options, terminal_reason)) return host;
-  if (options.terminal) throw UsageError("cannot draw in the terminal: " + terminal_reason);
-  const std::string no_window =
-      window_reason.empty() ? "no display to open a window on" : "cannot open a window (" + window_reason + ")";
-  throw UsageError(no_window + " and " + terminal_reason + "; run with --headless");
-}
 
 // A failure the PC's run-time stops a program for: its message, the module and
 // a code address, then a key to return to the system.

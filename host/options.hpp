@@ -85,6 +85,10 @@ class ProgramHost : public Host {
   virtual int finish(int status) { return status; }
 };
 
+// The host that `options` ask for, as the platform's build chooses it; throws
+// UsageError when there is none to be had.
+std::unique_ptr<ProgramHost> make_host(const HostOptions& options);
+
 std::unique_ptr<ProgramHost> make_headless_host(const HostOptions& options);
 // The window host; nullptr when no window can be opened (no display, or only
 // SDL's offscreen or dummy video), with the reason in `reason`.

@@ -1,12 +1,12 @@
 #include "host/present.hpp"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+
+#include "host/zlib_services.hpp"
 
 namespace vrk {
 
@@ -184,7 +184,7 @@ void put_chunk(std::vector<uint8_t>& out, const char* type, const std::vector<ui
   const size_t start = out.size();
   out.insert(out.end(), type, type + 4);
   out.insert(out.end(), data.begin(), data.end());
-  put_u32(out, static_cast<uint32_t>(crc32(0, out.data() + start, static_cast<uInt>(out.size() - start))));
+  put_u32(out, crc32_of(out.data() + start, out.size() - start));
 }
 
 }  // namespace
@@ -201,10 +201,8 @@ bool write_png(const std::string& path, const RgbImage& image) {
       raw.push_back(static_cast<uint8_t>(p));
     }
   }
-  uLongf packed_size = compressBound(static_cast<uLong>(raw.size()));
-  std::vector<uint8_t> packed(packed_size);
-  if (compress2(packed.data(), &packed_size, raw.data(), static_cast<uLong>(raw.size()), 6) != Z_OK) return false;
-  packed.resize(packed_size);
+  std::vector<uint8_t> packed;
+  if (!zlib_stream(raw, packed)) return false;
 
   std::vector<uint8_t> file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   std::vector<uint8_t> header;
@@ -246,17 +244,16 @@ void ShownScreen::remember(const Screen& screen) {
 }
 
 uint32_t picture_crc(const Screen& screen) {
-  if (screen.mode == ScreenMode::graphics_320x200) return static_cast<uint32_t>(crc32(0, screen.frame_buffer, 64000));
-  if (screen.mode == ScreenMode::graphics_640x480)
-    return static_cast<uint32_t>(crc32(0, screen.pixels_640x480, 640 * 480));
+  if (screen.mode == ScreenMode::graphics_320x200) return crc32_of(screen.frame_buffer, 64000);
+  if (screen.mode == ScreenMode::graphics_640x480) return crc32_of(screen.pixels_640x480, 640 * 480);
   uint8_t cells[kTextColumns * kTextRows * 2];
   for (int i = 0; i < kTextColumns * kTextRows; ++i) {
     cells[i * 2] = static_cast<uint8_t>(screen.text_cells[i] & 0xFF);
     cells[i * 2 + 1] = static_cast<uint8_t>(screen.text_cells[i] >> 8);
   }
-  return static_cast<uint32_t>(crc32(0, cells, sizeof cells));
+  return crc32_of(cells, sizeof cells);
 }
 
-uint32_t palette_crc(const Screen& screen) { return static_cast<uint32_t>(crc32(0, screen.dac, 768)); }
+uint32_t palette_crc(const Screen& screen) { return crc32_of(screen.dac, 768); }
 
 }  // namespace vrk
