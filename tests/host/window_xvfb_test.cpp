@@ -110,7 +110,7 @@ class WindowOnXvfb : public ::testing::Test {
     argv.push_back(nullptr);
     program_ = fork();
     if (program_ == 0) {
-      if (chdir(directory_.c_str()) != 0) _exit(126);
+      if (chdir((working_directory_.empty() ? directory_ : working_directory_).c_str()) != 0) _exit(126);
       setenv("DISPLAY", display_name().c_str(), 1);
       unsetenv("WAYLAND_DISPLAY");
       setenv("ASAN_OPTIONS", "detect_leaks=0", 1);  // the X and SDL libraries keep some memory to the end
@@ -181,9 +181,14 @@ class WindowOnXvfb : public ::testing::Test {
   }
 
   // Runs xdotool on this test's display: "key --window W Return" and the like.
-  void xdotool(const std::string& arguments) {
+  // A key that closes its window may find the window gone when its release is
+  // sent: `closes_window` lets that pass.
+  void xdotool(const std::string& arguments, bool closes_window = false) {
     const std::string command = "DISPLAY=" + display_name() + " xdotool " + arguments + " > /dev/null 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const int status = std::system(command.c_str());
+    if (!closes_window) {
+      ASSERT_EQ(status, 0) << command;
+    }
   }
 
   // What a window manager does for the close button: WM_DELETE_WINDOW.
@@ -199,8 +204,18 @@ class WindowOnXvfb : public ::testing::Test {
     XFlush(display_);
   }
 
+  // The window's title as the window manager reads it.
+  std::string title(Window window) {
+    char* name = nullptr;
+    if (!XFetchName(display_, window, &name) || !name) return "";
+    const std::string text = name;
+    XFree(name);
+    return text;
+  }
+
   pid_t server_ = -1;
   pid_t program_ = -1;
+  std::string working_directory_;  // where the program runs; the test's directory when empty
   int display_number_ = -1;
   Display* display_ = nullptr;
   std::string directory_;
@@ -306,13 +321,25 @@ TEST_F(WindowOnXvfb, AboutScreenThenIntroAtFourToThreeWithSharpPixelsAndCloseEnd
 // The reader started from the end screen shares the demo's fate: SIGTERM to
 // the demo reaches the reader, the demo waits for it and ends with status 0
 // (as a closed window), and the one recording of both is finished, playable.
+// On the way, a screenshot that cannot be written says so in the title.
 TEST_F(WindowOnXvfb, SigtermToTheDemoEndsItsReaderAndLeavesAPlayableRecording) {
   if (std::system("ffprobe -version > /dev/null 2>&1") != 0) GTEST_SKIP() << "ffprobe not installed";
   const std::string video = directory_ + "/both.mp4";
+  working_directory_ = directory_ + "/gone";
+  std::filesystem::create_directory(working_directory_);
   start_program({"--record", video, "--record-size", "320x240"});
   const Window demo = find_window("vrkdemo", 10s);
   ASSERT_NE(demo, 0u) << "no vrkdemo window";
   const std::string id = std::to_string(demo);
+  // F12 where no file can be made (its directory is gone, even for root): the
+  // title says so.
+  std::filesystem::remove(working_directory_);
+  xdotool("key --window " + id + " F12");
+  const auto title_deadline = std::chrono::steady_clock::now() + 5s;
+  while (title(demo) == "vrkdemo" && std::chrono::steady_clock::now() < title_deadline)
+    std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(title(demo).rfind("vrkdemo: screenshot failed: cannot write vrkdemo-screenshot-0001.png", 0), 0u)
+      << title(demo);
   // Level 5, Escape to the end screen, then "1" starts the reader.
   xdotool("key --window " + id + " Return");
   std::this_thread::sleep_for(300ms);
@@ -322,7 +349,7 @@ TEST_F(WindowOnXvfb, SigtermToTheDemoEndsItsReaderAndLeavesAPlayableRecording) {
   xdotool("key --window " + id + " Escape");
   std::this_thread::sleep_for(1500ms);
   xdotool("type --window " + id + " 1");
-  xdotool("key --window " + id + " Return");
+  xdotool("key --window " + id + " Return", true);
   ASSERT_NE(find_window("vrknote", 10s), 0u) << "no vrknote window";
 
   const std::string children = "pgrep -P " + std::to_string(program_) + " -x vrknote";
