@@ -35,29 +35,29 @@ Clip clip_rect(int16_t width, int16_t height, int16_t x, int16_t y) {
           std::min(y + height, 199)};
 }
 
-// In shapes 1 to 3 the offset m changes sign before every pixel and carries on
-// across rows, so pixel n of the call (from 0) uses -m for even n and +m for odd
-// n. The tables below are indexed by that parity: [0] holds -m, [1] holds +m.
+// In shapes 1 to 3 the offset swing changes sign before every pixel and carries on
+// across rows, so pixel n of the call (from 0) uses -swing for even n and +swing for odd
+// n. The tables below are indexed by that parity: [0] holds -swing, [1] holds +swing.
 // With an odd number of columns the two signs form a checkerboard.
 int parity_of_row(int row_index, int columns) { return (row_index * columns) & 1; }
 
 // The sums below are 16-bit on the PC; only their low 8 bits reach the screen,
 // so evaluating them in int stores the same byte.
-void draw_shape1(Demo& demo, int m, int t, const Clip& clip, int x, int y, uint8_t* screen) {
-  const ScratchTable& sa = demo.scratch_a;
-  const ScratchTable& sb = demo.scratch_b;
-  const ScratchTable& sc = demo.scratch_c;
+void draw_shape1(Demo& demo, int swing, int phase, const Clip& clip, int x, int y, uint8_t* screen) {
+  const ScratchTable& broad_wave = demo.scratch_a;
+  const ScratchTable& double_wave = demo.scratch_b;
+  const ScratchTable& quick_wave = demo.scratch_c;
   const int columns = clip.width();
   std::array<std::array<int, 320>, 2> column_part{};
   for (int parity = 0; parity <= 1; ++parity) {
-    const int signed_m = parity == 0 ? -m : m;
+    const int signed_swing = parity == 0 ? -swing : swing;
     for (int j = clip.left; j <= clip.right; ++j)
       column_part[static_cast<size_t>(parity)][static_cast<size_t>(j)] =
-          sc[j - x + signed_m] + sa[j - x + signed_m + t];
+          quick_wave[j - x + signed_swing] + broad_wave[j - x + signed_swing + phase];
   }
   for (int i = clip.top; i <= clip.bottom; ++i) {
     const int row_parity = parity_of_row(i - clip.top, columns);
-    const std::array<int, 2> row_part = {sb[i - y - m], sb[i - y + m]};
+    const std::array<int, 2> row_part = {double_wave[i - y - swing], double_wave[i - y + swing]};
     uint8_t* row = screen + (i + 1) * kScreenWidth;  // one row below the rectangle
     for (int j = clip.left; j <= clip.right; ++j) {
       const size_t parity = static_cast<size_t>((row_parity + j - clip.left) & 1);
@@ -66,67 +66,67 @@ void draw_shape1(Demo& demo, int m, int t, const Clip& clip, int x, int y, uint8
   }
 }
 
-void draw_shape2(Demo& demo, int m, int t, int p, int q, const Clip& clip, uint8_t* screen) {
-  const ScratchTable& sa = demo.scratch_a;
-  const ScratchTable& sb = demo.scratch_b;
-  const ScratchTable& sc = demo.scratch_c;
+void draw_shape2(Demo& demo, int swing, int phase, int column_shift, int row_shift, const Clip& clip, uint8_t* screen) {
+  const ScratchTable& broad_wave = demo.scratch_a;
+  const ScratchTable& middle_wave = demo.scratch_b;
+  const ScratchTable& quick_wave = demo.scratch_c;
   const int columns = clip.width();
-  std::array<int, 320> column_sa{};
-  std::array<std::array<int, 320>, 2> column_sb{};
+  std::array<int, 320> column_broad_wave{};
+  std::array<std::array<int, 320>, 2> column_middle_wave{};
   for (int j = clip.left; j <= clip.right; ++j) {
-    column_sa[static_cast<size_t>(j)] = sa[p + j];
-    column_sb[0][static_cast<size_t>(j)] = sb[-m - t + j];
-    column_sb[1][static_cast<size_t>(j)] = sb[m - t + j];
+    column_broad_wave[static_cast<size_t>(j)] = broad_wave[column_shift + j];
+    column_middle_wave[0][static_cast<size_t>(j)] = middle_wave[-swing - phase + j];
+    column_middle_wave[1][static_cast<size_t>(j)] = middle_wave[swing - phase + j];
   }
   for (int i = clip.top; i <= clip.bottom; ++i) {
     const int row_parity = parity_of_row(i - clip.top, columns);
-    const int row_sb = sb[q + i];
-    const int row_sa = sa[i - t];
+    const int row_middle_wave = middle_wave[row_shift + i];
+    const int row_broad_wave = broad_wave[i - phase];
     uint8_t* row = screen + (i + 1) * kScreenWidth;  // one row below the rectangle
     for (int j = clip.left; j <= clip.right; ++j) {
       const int parity = (row_parity + j - clip.left) & 1;
-      const int signed_m = parity == 0 ? -m : m;
-      const int s = column_sa[static_cast<size_t>(j)] + row_sb;
-      const int r2 = sc[i + signed_m + s + t] + signed_m + j;
-      row[j] = static_cast<uint8_t>(column_sb[static_cast<size_t>(parity)][static_cast<size_t>(j)] +
-                                    sc[row_sa - sc[j - t - r2]]);
+      const int signed_swing = parity == 0 ? -swing : swing;
+      const int s = column_broad_wave[static_cast<size_t>(j)] + row_middle_wave;
+      const int r2 = quick_wave[i + signed_swing + s + phase] + signed_swing + j;
+      row[j] = static_cast<uint8_t>(column_middle_wave[static_cast<size_t>(parity)][static_cast<size_t>(j)] +
+                                    quick_wave[row_broad_wave - quick_wave[j - phase - r2]]);
     }
   }
 }
 
-void draw_shape3(Demo& demo, int m, int t, const Clip& clip, uint8_t* screen) {
-  const ScratchTable& sa = demo.scratch_a;
+void draw_shape3(Demo& demo, int swing, int phase, const Clip& clip, uint8_t* screen) {
+  const ScratchTable& wave = demo.scratch_a;
   const int columns = clip.width();
   for (int i = clip.top; i <= clip.bottom; ++i) {
     const int row_parity = parity_of_row(i - clip.top, columns);
-    const int row_sa = sa[i];
-    const std::array<int, 2> row_inner = {sa[-m - t + i], sa[m - t + i]};
+    const int row_wave = wave[i];
+    const std::array<int, 2> row_inner = {wave[-swing - phase + i], wave[swing - phase + i]};
     uint8_t* row = screen + i * kScreenWidth;
     for (int j = clip.left; j <= clip.right; ++j) {
       const int parity = (row_parity + j - clip.left) & 1;
-      const int signed_m = parity == 0 ? -m : m;
-      const int s = sa[j] + row_sa;
-      row[j] = static_cast<uint8_t>(sa[s - row_inner[static_cast<size_t>(parity)] + j + t] - signed_m + j);
+      const int signed_swing = parity == 0 ? -swing : swing;
+      const int s = wave[j] + row_wave;
+      row[j] = static_cast<uint8_t>(wave[s - row_inner[static_cast<size_t>(parity)] + j + phase] - signed_swing + j);
     }
   }
 }
 
-void draw_shape4(Demo& demo, int t, const Clip& clip, int x, int y, uint8_t* screen) {
-  const ScratchTable& sa = demo.scratch_a;
-  const ScratchTable& sb = demo.scratch_b;
-  const ScratchTable& sc = demo.scratch_c;
+void draw_shape4(Demo& demo, int phase, const Clip& clip, int x, int y, uint8_t* screen) {
+  const ScratchTable& quick_wave = demo.scratch_a;
+  const ScratchTable& middle_wave = demo.scratch_b;
+  const ScratchTable& broad_wave = demo.scratch_c;
   std::array<int, 320> column_part{};
   for (int j = clip.left; j <= clip.right; ++j) {
     const int d = j - x;
-    column_part[static_cast<size_t>(j)] = sb[d + t] - y + sa[d - t] + t;
+    column_part[static_cast<size_t>(j)] = middle_wave[d + phase] - y + quick_wave[d - phase] + phase;
   }
   for (int i = clip.top; i <= clip.bottom; ++i) {
-    const int row_sa = sa[i - y + t];
+    const int row_quick_wave = quick_wave[i - y + phase];
     uint8_t* row = screen + i * kScreenWidth;
     for (int j = clip.left; j <= clip.right; ++j) {
       const int d = j - x;
-      const int r4 = sc[column_part[static_cast<size_t>(j)] + row_sa] + j;
-      row[j] = static_cast<uint8_t>(sb[d - y - i + t] + sa[i - y - sb[d - t + r4]]);
+      const int r4 = broad_wave[column_part[static_cast<size_t>(j)] + row_quick_wave] + j;
+      row[j] = static_cast<uint8_t>(middle_wave[d - y - i + phase] + quick_wave[i - y - middle_wave[d - phase + r4]]);
     }
   }
 }
@@ -165,51 +165,64 @@ void set_plasma_palette(Machine& pc, int palette) {
 }
 
 void fill_plasma_tables(Demo& demo, int shape) {
-  ScratchTable& sa = demo.scratch_a;
-  ScratchTable& sb = demo.scratch_b;
-  ScratchTable& sc = demo.scratch_c;
+  // Each shape fills the shared scratch tables with its own waves; the names say
+  // which wave each table holds for that shape's drawing above.
   switch (shape) {
-    case 1:
+    case 1: {
+      ScratchTable& broad_wave = demo.scratch_a;
+      ScratchTable& double_wave = demo.scratch_b;
+      ScratchTable& quick_wave = demo.scratch_c;
       for (int i = -128; i <= 730; ++i) {
-        sa[i] = sine_entry(i / 45.0, 97);
-        sb[i] = round16(std::sin(i / 35.0) * 128 + std::sin(i / 17.0) * 72);  // one rounding, after the sum
-        sc[i] = sine_entry(i / 17.0, 72);
+        broad_wave[i] = sine_entry(i / 45.0, 97);
+        double_wave[i] = round16(std::sin(i / 35.0) * 128 + std::sin(i / 17.0) * 72);  // one rounding, after the sum
+        quick_wave[i] = sine_entry(i / 17.0, 72);
       }
       break;
-    case 2:
+    }
+    case 2: {
+      ScratchTable& broad_wave = demo.scratch_a;
+      ScratchTable& middle_wave = demo.scratch_b;
+      ScratchTable& quick_wave = demo.scratch_c;
       for (int i = -698; i <= 890; ++i) {
-        sa[i] = sine_entry(i / 45.0, 160);
-        sb[i] = sine_entry(i / 22.5, 64);
-        sc[i] = sine_entry(i / 15.0, 32);
+        broad_wave[i] = sine_entry(i / 45.0, 160);
+        middle_wave[i] = sine_entry(i / 22.5, 64);
+        quick_wave[i] = sine_entry(i / 15.0, 32);
       }
       break;
-    case 3:
-      for (int i = -741; i <= 1024; ++i) sa[i] = sine_entry(i / 78.0, 78);
+    }
+    case 3: {
+      ScratchTable& wave = demo.scratch_a;
+      for (int i = -741; i <= 1024; ++i) wave[i] = sine_entry(i / 78.0, 78);
       break;
-    default:
+    }
+    default: {
+      ScratchTable& quick_wave = demo.scratch_a;
+      ScratchTable& middle_wave = demo.scratch_b;
+      ScratchTable& broad_wave = demo.scratch_c;
       for (int i = -1024; i <= 1024; ++i) {
-        sa[i] = sine_entry(i / 20.0, 45);
-        sb[i] = sine_entry(i / 40.0, 90);
-        sc[i] = sine_entry(i / 80.0, 75);
+        quick_wave[i] = sine_entry(i / 20.0, 45);
+        middle_wave[i] = sine_entry(i / 40.0, 90);
+        broad_wave[i] = sine_entry(i / 80.0, 75);
       }
       break;
+    }
   }
 }
 
 void draw_plasma(Demo& demo, PlasmaState& state, int shape, int16_t width, int16_t height, int16_t x, int16_t y) {
   const bool even = (state.plasma_phase & 1) == 0;
-  int m = 0;
-  int p = 0;
-  int q = 0;
+  int swing = 0;
+  int column_shift = 0;
+  int row_shift = 0;
   switch (shape) {
     case 1:
-      m = even ? 128 : -128;
+      swing = even ? 128 : -128;
       break;
     case 2:
-      m = even ? 64 : -64;
+      swing = even ? 64 : -64;
       break;
     case 3:
-      m = even ? 163 : -163;
+      swing = even ? 163 : -163;
       break;
     default:
       break;
@@ -217,25 +230,25 @@ void draw_plasma(Demo& demo, PlasmaState& state, int shape, int16_t width, int16
   state.plasma_phase = advance_phase(state.plasma_phase, shape);
   state.plasma_clock = static_cast<int16_t>(state.plasma_clock + 1);
   if (shape == 2) {
-    p = sine_entry(state.plasma_clock / 128.0, 128);
-    q = sine_entry(state.plasma_clock / 92.0, 92);
+    column_shift = sine_entry(state.plasma_clock / 128.0, 128);
+    row_shift = sine_entry(state.plasma_clock / 92.0, 92);
   }
   const Clip clip = clip_rect(width, height, x, y);
   if (clip.empty()) return;
-  const int t = state.plasma_phase;
+  const int phase = state.plasma_phase;
   uint8_t* screen = demo.pc.frame_buffer();
   switch (shape) {
     case 1:
-      draw_shape1(demo, m, t, clip, x, y, screen);
+      draw_shape1(demo, swing, phase, clip, x, y, screen);
       break;
     case 2:
-      draw_shape2(demo, m, t, p, q, clip, screen);
+      draw_shape2(demo, swing, phase, column_shift, row_shift, clip, screen);
       break;
     case 3:
-      draw_shape3(demo, m, t, clip, screen);
+      draw_shape3(demo, swing, phase, clip, screen);
       break;
     default:
-      draw_shape4(demo, t, clip, x, y, screen);
+      draw_shape4(demo, phase, clip, x, y, screen);
       break;
   }
 }
