@@ -19,6 +19,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [[ $(field Package) == vrk ]] || fail "Package: $(field Package)"
 [[ $(field Version) == "$version" ]] || fail "Version: $(field Version)"
 [[ $(field Section) == games ]] || fail "Section: $(field Section)"
+[[ $(field Description) != *' ;'* ]] || fail "Description: $(field Description)"
 depends=$(field Depends)
 for library in libsdl2-2.0-0 zlib1g libc6 libstdc++6; do
   sed 's/ *([^)]*)//g; s/, */\n/g' <<< "$depends" | grep -qxF "$library" || fail "Depends lacks $library: $depends"
