@@ -30,6 +30,15 @@
 #include "host/window_input.hpp"
 #include "host/window_video.hpp"
 
+// In the sanitizer build: memory that the desktop's libraries under SDL keep
+// until the process ends (the D-Bus connection SDL opens while it looks for a
+// display, the X and Wayland clients) is theirs, not a leak of this program.
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libdbus-1.so\nleak:libX11.so\nleak:libwayland-client.so\nleak:libSDL2-2.0.so\n";
+}
+#endif
+
 namespace vrk {
 
 namespace {
