@@ -105,6 +105,17 @@ class TmuxShow {
     return child;
   }
 
+  // From the about screen through the menu (level 5) to the end screen, by Escape.
+  void go_to_end_screen() const {
+    ASSERT_TRUE(wait_for_text("I am crazy! :)")) << started() << pane_text();
+    type("Enter");
+    ASSERT_TRUE(wait_for_text("Choose your Destiny!?")) << pane_text();
+    type("5 Enter");
+    ASSERT_TRUE(wait_for([&] { return pane_text().find("Destiny!?") == std::string::npos; }));
+    type("Escape");
+    ASSERT_TRUE(wait_for_text("1. Run the Note!")) << pane_text();
+  }
+
   // After the program has ended with `status`: the stty settings are those of
   // before, the alternate screen is left, the cursor shown and autowrap on.
   void expect_restored(const std::string& status) const {
@@ -153,13 +164,7 @@ TEST(TerminalInTmux, TheProgramsEndAndATerminationRestoreTheTerminalToo) {
   if (tmux_missing()) GTEST_SKIP() << "tmux is not installed (scripts/setup installs it)";
   {
     TmuxShow show(100, 30);
-    ASSERT_TRUE(show.wait_for_text("I am crazy! :)")) << show.started() << show.pane_text();
-    show.type("Enter");
-    ASSERT_TRUE(show.wait_for_text("Choose your Destiny!?")) << show.pane_text();
-    show.type("5 Enter");
-    ASSERT_TRUE(TmuxShow::wait_for([&] { return show.pane_text().find("Destiny!?") == std::string::npos; }));
-    show.type("Escape");
-    ASSERT_TRUE(show.wait_for_text("1. Run the Note!")) << show.pane_text();
+    ASSERT_NO_FATAL_FAILURE(show.go_to_end_screen());
     show.type("0 Enter");
     show.expect_restored("0");
   }
@@ -239,13 +244,7 @@ TEST(TerminalInTmux, StopAndContinueThenCtrlCLeaveTheTerminalCooked) {
 TEST(TerminalInTmux, TheStartedReaderStopsContinuesAndEndsWithTheDemo) {
   if (tmux_missing()) GTEST_SKIP() << "tmux is not installed (scripts/setup installs it)";
   TmuxShow show(100, 30);
-  ASSERT_TRUE(show.wait_for_text("I am crazy! :)")) << show.started() << show.pane_text();
-  show.type("Enter");
-  ASSERT_TRUE(show.wait_for_text("Choose your Destiny!?")) << show.pane_text();
-  show.type("5 Enter");
-  ASSERT_TRUE(TmuxShow::wait_for([&] { return show.pane_text().find("Destiny!?") == std::string::npos; }));
-  show.type("Escape");
-  ASSERT_TRUE(show.wait_for_text("1. Run the Note!")) << show.pane_text();
+  ASSERT_NO_FATAL_FAILURE(show.go_to_end_screen());
   show.type("1 Enter");
   const pid_t demo = show.program();
   const pid_t reader = show.started_program();
