@@ -172,7 +172,10 @@ OptionsReading::Ask read_options(const std::vector<std::string>& arguments, Host
     } else if (option == "--dump-at") {
       std::stringstream list(value());
       std::string item;
+      const size_t before = options.dump_ticks.size();
       while (std::getline(list, item, ',')) options.dump_ticks.push_back(parse_count("--dump-at", item));
+      // An empty list would leave --dump with nothing to do.
+      if (options.dump_ticks.size() == before) throw UsageError("--dump-at needs at least one tick (T1,T2,...)");
     } else if (option == "--ticks") {
       options.tick_limit = parse_count(option, value());
     } else if (option == "--clock") {

@@ -43,6 +43,7 @@ TEST(HostOptions, ConflictingOrMeaninglessCombinationsAreRefusedNamingTheOptions
       {{"--headless", "--keys", "a", "--keys-file", "/dev/null"}, "--keys and --keys-file cannot go together"},
       {{"--headless", "--dump", "."}, "--dump needs --dump-at"},
       {{"--headless", "--dump-at", "5"}, "--dump-at needs --dump"},
+      {{"--headless", "--dump", ".", "--dump-at", ""}, "--dump-at needs at least one tick"},
       {{"--headless", "--dump-scaled"}, "--dump-scaled needs --dump"},
       {{"--ticks", "100"}, "--ticks works only with --headless"},
       {{"--window", "--keys", "{enter}"}, "--keys works only with --headless"},
