@@ -13,6 +13,7 @@
 // - load_digit_glyphs reads fixed positions and has nothing to refuse.
 #include "common/formats.hpp"
 
+#include <algorithm>
 #include <string>
 
 namespace vrk {
@@ -131,18 +132,19 @@ void load_sprite_file(Machine& pc, SpriteImage& sprite_image, const std::string&
   pc.open_data_file(name);
   const int width = pc.read_byte_at(1);
   const int height = pc.read_byte_at(2);
-  long n = 0;
-  for (int y = 1; y <= height; ++y) {
-    for (int x = 1; x <= width; ++x) {
-      ++n;
+  // Pixels beyond the array the scene created are skipped: only its columns
+  // and rows are visited. Pixel (x, y) is the file's (y - 1) * width + x-th.
+  const int rows = std::min(height, sprite_image.last_row());
+  const int columns = std::min(width, sprite_image.last_column());
+  for (int y = 1; y <= rows; ++y) {
+    for (int x = 1; x <= columns; ++x) {
+      const long n = static_cast<long>(y - 1) * width + x;
       // Beyond position 32767 the 16-bit position would wrap: the image ends there.
       if (n > kLastReachableSpritePixel) {
         pc.close_data_file();
         return;
       }
-      // Pixels beyond the array the scene created are skipped.
-      if (x <= sprite_image.last_column() && y <= sprite_image.last_row())
-        sprite_image(x, y) = static_cast<int16_t>(pc.read_byte_at(n + 2));
+      sprite_image(x, y) = static_cast<int16_t>(pc.read_byte_at(n + 2));
     }
   }
   pc.close_data_file();

@@ -80,12 +80,26 @@ char32_t decode_character(const std::string& text, size_t at, size_t& length) {
   return code_point;
 }
 
-// The characters of a row's text.
-std::u32string row_characters(const std::string& text) {
-  std::u32string characters;
-  for (size_t at = 0, length = 1; at < text.size(); at += length) characters += decode_character(text, at, length);
-  return characters;
+// How many characters a row's text holds.
+int count_characters(const std::string& text) {
+  int count = 0;
+  for (size_t at = 0, length = 1; at < text.size(); at += length, ++count) decode_character(text, at, length);
+  return count;
 }
+
+// The font codes of the ASCII characters, -1 where the font has no glyph.
+constexpr std::array<int8_t, 128> kAsciiCodes = [] {
+  std::array<int8_t, 128> codes{};
+  codes.fill(-1);
+  codes[' '] = 0;
+  for (int c = 'A'; c <= 'Z'; ++c) codes[c] = static_cast<int8_t>(1 + (c - 'A'));
+  for (int c = 'a'; c <= 'z'; ++c) codes[c] = static_cast<int8_t>(27 + (c - 'a'));
+  for (int c = '1'; c <= '9'; ++c) codes[c] = static_cast<int8_t>(53 + (c - '1'));
+  codes['0'] = 62;
+  for (size_t i = 0; i < kPunctuation.size(); ++i)
+    codes[static_cast<size_t>(kPunctuation[i])] = static_cast<int8_t>(63 + i);
+  return codes;
+}();
 
 // The character at text[at] as a message names it, and how many bytes it takes.
 std::string describe_character(const std::string& text, size_t at, size_t& length) {
@@ -129,13 +143,7 @@ int glyph_code(char32_t character) {
       if (kSymbols[i] == character) return kFirstSymbolCode + i;
     return -1;
   }
-  if (character == ' ') return 0;
-  if (character >= 'A' && character <= 'Z') return 1 + (character - 'A');
-  if (character >= 'a' && character <= 'z') return 27 + (character - 'a');
-  if (character >= '1' && character <= '9') return 53 + (character - '1');
-  if (character == '0') return 62;
-  const size_t at = kPunctuation.find(static_cast<char>(character));
-  return at == std::string_view::npos ? -1 : 63 + static_cast<int>(at);
+  return kAsciiCodes[character];
 }
 
 char glyph_character(int code) {
@@ -231,7 +239,7 @@ SourceSection parse_source(const SourceFile& source, const DocumentShape& shape,
                kBandNames[shape.menu_bands[row - 1]] + "); write it as \"" + std::to_string(shape.menu_bands[row - 1]) +
                "|\"";
       });
-    const int length = static_cast<int>(row_characters(source_row.text).size());
+    const int length = count_characters(source_row.text);
     if (length > kRowCells) {
       std::string fitting;
       for (size_t at = 0, count = 0; at < source_row.text.size() && count < kRowCells; ++count) {
@@ -286,10 +294,15 @@ EncodedPage encode_page(const SourcePage& page) {
       continue;
     }
     const SourceRow& row = page.rows[r];
-    const std::u32string characters = row_characters(row.text);
     encoded.bands[r] = static_cast<uint8_t>(std::clamp(row.band, 0, kMaxBand));
+    size_t at = 0;  // where the next character of the row's text starts
     for (int i = 0; i < kRowCells; ++i) {
-      const int code = i < static_cast<int>(characters.size()) ? glyph_code(characters[static_cast<size_t>(i)]) : 0;
+      int code = 0;
+      if (at < row.text.size()) {
+        size_t length = 1;
+        code = glyph_code(decode_character(row.text, at, length));
+        at += length;
+      }
       if (code <= 0) {
         encoded.cells[r * kRowCells + i] = kBlankCell;
         continue;
