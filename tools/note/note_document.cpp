@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -28,18 +29,20 @@ constexpr const char* kBandNames[] = {"grey", "red", "green", "blue", "yellow", 
 
 // Where a message points: "path:line: section 2 (History), page 4, row 3: ".
 std::string place(const std::string& path, int line, const DocumentShape& shape, int section, int page, int row) {
-  std::string out = path;
-  if (line > 0) out += ':' + std::to_string(line);
+  std::string out;
+  out.reserve(path.size() + 192);  // room for the message that follows
+  out += path;
+  if (line > 0) out.append(":").append(std::to_string(line));
   out += ": ";
   if (section == kMenuSection) {
     out += "menu page";
   } else {
-    out += "section " + std::to_string(section);
+    out.append("section ").append(std::to_string(section));
     for (const SectionShape& s : shape.sections_in_file)
-      if (s.number == section) out += " (" + s.name + ')';
-    if (page > 0) out += ", page " + std::to_string(page);
+      if (s.number == section) out.append(" (").append(s.name).append(")");
+    if (page > 0) out.append(", page ").append(std::to_string(page));
   }
-  if (row > 0) out += ", row " + std::to_string(row);
+  if (row > 0) out.append(", row ").append(std::to_string(row));
   out += ": ";
   return out;
 }
@@ -105,20 +108,14 @@ constexpr std::array<int8_t, 128> kAsciiCodes = [] {
 std::string describe_character(const std::string& text, size_t at, size_t& length) {
   const char32_t code_point = decode_character(text, at, length);
   const auto lead = static_cast<unsigned char>(text[at]);
-  std::ostringstream out;
   if (lead < 0x80) {
-    if (lead == '\t')
-      out << "a tab";
-    else if (lead < 0x20 || lead == 0x7F)
-      out << "control character " << int{lead};
-    else
-      out << '\'' << text[at] << '\'';
-    return out.str();
+    if (lead == '\t') return "a tab";
+    if (lead < 0x20 || lead == 0x7F) return "control character " + std::to_string(int{lead});
+    return std::string("'") + text[at] + '\'';
   }
   char hex[16];
   std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(code_point));
-  out << '\'' << text.substr(at, length) << "' (" << hex << ')';
-  return out.str();
+  return '\'' + text.substr(at, length) + "' (" + hex + ')';
 }
 
 }  // namespace
@@ -198,7 +195,8 @@ SourceSection parse_source(const SourceFile& source, const DocumentShape& shape,
       page.line = line_number;
       page.title =
           line.substr(line.find_first_not_of('=') == std::string::npos ? line.size() : line.find_first_not_of('='));
-      parsed.pages.push_back(page);
+      page.rows.reserve(kRows);  // rows beyond kRows are reported, not kept
+      parsed.pages.push_back(std::move(page));
       reported_extra_rows = false;
       continue;
     }
@@ -262,7 +260,7 @@ SourceSection parse_source(const SourceFile& source, const DocumentShape& shape,
         });
       at += bytes;
     }
-    page.rows.push_back(source_row);
+    page.rows.push_back(std::move(source_row));
   }
   close_page();
   if (problems > kMaxMessages)
@@ -286,6 +284,7 @@ SourceSection parse_source(const SourceFile& source, const DocumentShape& shape,
 
 EncodedPage encode_page(const SourcePage& page) {
   EncodedPage encoded;
+  encoded.slot_codes.reserve(kMaxSlots);
   encoded.slot_codes.push_back(0);                    // slot 1: the blank glyph
   std::array<int, kMaxGlyphCode + 1> slot_of_code{};  // 0: no slot yet
   for (int r = 0; r < kRows; ++r) {
@@ -409,13 +408,15 @@ bool compile_document(const std::vector<SourceFile>& sources, const DocumentShap
     const SourceSection& section = parsed[number];
     std::vector<EncodedPage>& pages = encoded_sections[number];
     std::vector<int> used;
+    pages.reserve(section.pages.size());
+    used.reserve(section.pages.size());
     for (const SourcePage& page : section.pages) {
       pages.push_back(encode_page(page));
       used.push_back(pages.back().used_slots);
     }
     SectionFigures figures = figures_of(section, pages, section_shape.name);
     std::vector<int> slots = used;
-    const std::string where = place(section.path, 0, shape, number, 0, 0);
+    auto where = [&] { return place(section.path, 0, shape, number, 0, 0); };  // only for a message
     if (section_shape.slot_budget >= 0) {
       const int over = figures.slots_needed - section_shape.slot_budget;
       if (over > 0) {
@@ -426,12 +427,12 @@ bool compile_document(const std::vector<SourceFile>& sources, const DocumentShap
         std::string fullest;
         for (size_t i = 0; i < std::min<size_t>(5, order.size()); ++i)
           fullest += (i ? ", " : "") + std::to_string(order[i] + 1) + " (" + std::to_string(used[order[i]]) + ")";
-        errors.push_back(where + "needs " + std::to_string(figures.slots_needed) + " glyph slots, " +
+        errors.push_back(where() + "needs " + std::to_string(figures.slots_needed) + " glyph slots, " +
                          std::to_string(over) + " over its budget of " + std::to_string(section_shape.slot_budget) +
                          "; trim its pages by " + std::to_string(over) +
                          " slots (a page takes 1 slot plus 1 per distinct character; fullest pages: " + fullest + ")");
       } else if (!spread_padding(used, -over, slots)) {
-        errors.push_back(where + "needs only " + std::to_string(figures.slots_needed) +
+        errors.push_back(where() + "needs only " + std::to_string(figures.slots_needed) +
                          " glyph slots; its pages cannot be padded to its budget of " +
                          std::to_string(section_shape.slot_budget) + " within " + std::to_string(kMaxSlots) +
                          " slots a page");
@@ -441,7 +442,7 @@ bool compile_document(const std::vector<SourceFile>& sources, const DocumentShap
     }
     const long position = static_cast<long>(out.document.size()) + 1;
     if (errors.size() == errors_before && position != section_shape.first_position)
-      errors.push_back(where + "would begin at position " + std::to_string(position) + ", not at " +
+      errors.push_back(where() + "would begin at position " + std::to_string(position) + ", not at " +
                        std::to_string(section_shape.first_position));
     for (size_t p = 0; p < pages.size(); ++p) append_record(out.document, pages[p], std::max(slots[p], used[p]));
     out.figures.push_back(figures);
