@@ -30,25 +30,34 @@ const DocumentShape& small_shape() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
-  const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
   const std::string path = "fuzzed.txt";
   auto names_the_file = [&](const std::string& error) { return error.compare(0, path.size() + 1, path + ":") == 0; };
+  // Made once: each input only replaces the text of its source.
+  static std::vector<std::string> errors;
+  errors.clear();
 
   // First bytes 0..2: a source of the small document; 3..8: a section 0..5 of the readers' document.
   const int choice = data[0] % 9;
   if (choice >= 3) {
-    std::vector<std::string> errors;
-    parse_source({path, choice - 3, text}, reader_shape(), errors);
+    static SourceFile source{path, 0, {}};
+    source.section = choice - 3;
+    source.text.assign(reinterpret_cast<const char*>(data + 1), size - 1);
+    parse_source(source, reader_shape(), errors);
     for (const std::string& error : errors)
       if (!names_the_file(error)) __builtin_trap();
     return 0;
   }
-  std::vector<SourceFile> sources = {{"0-menu.txt", 0, "=== menu\n1|Go\n0|\n4|1 One\n"},
-                                     {"1-one.txt", 1, "=== a\n2|Hello\n\n=== b\n5|ab\n"},
-                                     {"2-two.txt", 2, "=== only\n3|Tee\n"}};
-  sources[static_cast<size_t>(choice)] = {path, choice, text};
+  // One document for each choice, the chosen source renamed.
+  static std::vector<SourceFile> documents[3];
+  std::vector<SourceFile>& sources = documents[choice];
+  if (sources.empty()) {
+    sources = {{"0-menu.txt", 0, "=== menu\n1|Go\n0|\n4|1 One\n"},
+               {"1-one.txt", 1, "=== a\n2|Hello\n\n=== b\n5|ab\n"},
+               {"2-two.txt", 2, "=== only\n3|Tee\n"}};
+    sources[static_cast<size_t>(choice)].path = path;
+  }
+  sources[static_cast<size_t>(choice)].text.assign(reinterpret_cast<const char*>(data + 1), size - 1);
   CompiledDocument compiled;
-  std::vector<std::string> errors;
   if (compile_document(sources, small_shape(), compiled, errors)) {
     if (!errors.empty() || compiled.document.size() < 419 || compiled.document[0] != 8 ||
         compiled.colours.size() != 30)
