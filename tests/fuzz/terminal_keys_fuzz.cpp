@@ -25,7 +25,6 @@ struct Decoded {
 Decoded decode(std::string_view bytes, std::string_view cuts, bool pauses) {
   KeyDecoder decoder;
   Clock::time_point now{};
-  Decoded decoded;
   size_t cut = 0;
   for (size_t at = 0; at < bytes.size();) {
     const unsigned char control = cuts.empty() ? 0xFF : static_cast<unsigned char>(cuts[cut++ % cuts.size()]);
@@ -45,9 +44,7 @@ Decoded decode(std::string_view bytes, std::string_view cuts, bool pauses) {
   now += kEscapeTimeout;
   decoder.settle(now);
   if (decoder.deadline() != Clock::time_point::max()) __builtin_trap();
-  decoded.keys = decoder.take_keys();
-  decoded.interrupted = decoder.interrupted();
-  return decoded;
+  return {decoder.take_keys(), decoder.interrupted()};
 }
 
 }  // namespace

@@ -379,6 +379,10 @@ bool compile_document(const std::vector<SourceFile>& sources, const DocumentShap
 
   CompiledDocument out;
   std::map<int, std::vector<EncodedPage>> encoded_sections;
+  // Room for every page's record at its most slots, so the document grows once.
+  size_t page_count = 0;
+  for (const auto& [number, section] : parsed) page_count += section.pages.size();
+  out.document.reserve(page_count * (kRecordOverhead + kMaxSlots));
 
   // The menu record: padded to exactly menu_slots.
   if (!parsed.count(kMenuSection)) {
