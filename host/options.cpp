@@ -169,6 +169,8 @@ OptionsReading::Ask read_options(const std::vector<std::string>& arguments, Host
       options.trace_path = value();
     } else if (option == "--dump") {
       options.dump_directory = value();
+      // An empty name would put the pictures in the root directory.
+      if (options.dump_directory.empty()) throw UsageError("--dump needs a directory, not an empty name");
     } else if (option == "--dump-at") {
       std::stringstream list(value());
       std::string item;

@@ -44,6 +44,7 @@ TEST(HostOptions, ConflictingOrMeaninglessCombinationsAreRefusedNamingTheOptions
       {{"--headless", "--dump", "."}, "--dump needs --dump-at"},
       {{"--headless", "--dump-at", "5"}, "--dump-at needs --dump"},
       {{"--headless", "--dump", ".", "--dump-at", ""}, "--dump-at needs at least one tick"},
+      {{"--headless", "--dump", "", "--dump-at", "8"}, "--dump needs a directory"},
       {{"--headless", "--dump-scaled"}, "--dump-scaled needs --dump"},
       {{"--ticks", "100"}, "--ticks works only with --headless"},
       {{"--window", "--keys", "{enter}"}, "--keys works only with --headless"},
