@@ -102,11 +102,12 @@ TEST_F(Recording, ProgramStartedByTheDemoRecordsIntoTheSameVideo) {
 // waits for ffmpeg to finish the file and ends with 128 + the signal.
 TEST_F(Recording, AnInterruptedHeadlessRecordingIsFinishedBeforeTheProgramEnds) {
   const std::string video = directory_ + "/interrupted.mp4";
+  const std::string vrkdemo = std::string(vrk::testing::kBinaryDir) + "/vrkdemo";
   const pid_t program = fork();
   if (program == 0) {
     const int null = open("/dev/null", O_WRONLY);
     dup2(null, 2);
-    execl(VRK_BINARY_DIR "/vrkdemo", "vrkdemo", "--headless", "--keys", "{enter} 0{enter}", "--record", video.c_str(),
+    execl(vrkdemo.c_str(), "vrkdemo", "--headless", "--keys", "{enter} 0{enter}", "--record", video.c_str(),
           "--record-size", "320x240", static_cast<char*>(nullptr));
     _exit(127);
   }

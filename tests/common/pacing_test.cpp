@@ -44,7 +44,7 @@ TEST(Fades, FirstStepOfATwoStepFadeRoundsHalvesToEven) {
       seen.push_back({r, g, b});
     }
   } host;
-  Machine pc(host, "test", VRK_DATA_DIR);
+  Machine pc(host, "test", vrk::testing::kDataDir);
   host.pc = &pc;
   Pacing pacing{pc, 0};
   pc.set_dac_entry(10, 1, 3, 5);

@@ -96,14 +96,14 @@ class DamagedData : public ::testing::TestWithParam<DamagedRun> {};
 
 TEST_P(DamagedData, RunEndsByItsTickLimitOrWithTheDocumentedRefusal) {
   const DamagedRun& run = GetParam();
-  const Bytes original = read_bytes(std::string(VRK_DATA_DIR) + "/" + run.file);
+  const Bytes original = read_bytes(std::string(vrk::testing::kDataDir) + "/" + run.file);
   ASSERT_FALSE(original.empty()) << run.file;
   std::mt19937 random(static_cast<uint32_t>(std::hash<std::string>{}(run.file)));
   for (const Damage& damage : kDamages) {
     SCOPED_TRACE(std::string(run.file) + ", " + damage.name);
     // The built data files, with this one damaged.
     const std::string directory = testing::make_temporary_directory();
-    for (const auto& entry : std::filesystem::directory_iterator(VRK_DATA_DIR))
+    for (const auto& entry : std::filesystem::directory_iterator(vrk::testing::kDataDir))
       std::filesystem::create_symlink(entry.path(), directory + "/" + entry.path().filename().string());
     std::filesystem::remove(directory + "/" + run.file);
     const Bytes damaged = damage.apply(original, random);

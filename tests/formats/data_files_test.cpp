@@ -25,9 +25,9 @@ Bytes read_file(const std::string& path) {
   return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-std::string data_path(const std::string& name) { return std::string(VRK_DATA_DIR) + "/" + name; }
-std::string tool_path(const std::string& name) { return std::string(VRK_BINARY_DIR) + "/tools/" + name; }
-std::string source_path(const std::string& name) { return std::string(VRK_SOURCE_DIR) + "/" + name; }
+std::string data_path(const std::string& name) { return std::string(vrk::testing::kDataDir) + "/" + name; }
+std::string tool_path(const std::string& name) { return std::string(vrk::testing::kBinaryDir) + "/tools/" + name; }
+std::string source_path(const std::string& name) { return std::string(vrk::testing::kSourceDir) + "/" + name; }
 
 // Runs a command line; returns its exit status and what it wrote on stderr.
 int run(const std::string& command, std::string& errors) {
@@ -180,7 +180,7 @@ TEST(DataTools, RebuildTheSameBytes) {
 TEST(DataTools, PreviewDrawsEveryDataFile) {
   const std::string directory = testing::make_temporary_directory();
   std::string errors;
-  ASSERT_EQ(run(tool_path("preview_data") + " " + VRK_DATA_DIR + " " + directory, errors), 0) << errors;
+  ASSERT_EQ(run(tool_path("preview_data") + " " + vrk::testing::kDataDir + " " + directory, errors), 0) << errors;
   EXPECT_EQ(errors, "");
   for (const char* name : {"font.png", "title.png", "pages.png", "nocturna.png", "zandrel.png"}) {
     const Bytes png = read_file(directory + "/" + name);

@@ -25,7 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kGoldenDirectory = fs::path(VRK_SOURCE_DIR) / "tests" / "golden";
+const fs::path kGoldenDirectory = fs::path(vrk::testing::kSourceDir) / "tests" / "golden";
 
 std::vector<std::string> read_lines(const fs::path& path) {
   std::vector<std::string> lines;
@@ -67,7 +67,7 @@ TEST_P(GoldenRun, TraceMatchesTheExpectation) {
   ASSERT_FALSE(command.empty());
   const std::string program = command.front();
   std::vector<std::string> arguments(command.begin() + 1, command.end());
-  arguments.insert(arguments.end(), {"--data", VRK_DATA_DIR});
+  arguments.insert(arguments.end(), {"--data", vrk::testing::kDataDir});
 
   const auto run = testing::run_headless(program, arguments);
   ASSERT_EQ(run.status, 0) << run.errors;

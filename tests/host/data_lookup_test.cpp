@@ -37,7 +37,7 @@ TEST(DataLookup, DataDirectoryFirstThenBesideTheProgramThenShareVrk) {
   // Installed: share/vrk beside bin/ holds the files; the run is the build tree's.
   fs::create_directories(root / "share/vrk");
   for (const char* name : {"fonts16a.fnt", "vrknote.dat", "tcolours.dat"})
-    fs::copy_file(fs::path(VRK_DATA_DIR) / name, root / "share/vrk" / name);
+    fs::copy_file(fs::path(vrk::testing::kDataDir) / name, root / "share/vrk" / name);
   const HeadlessRun installed = run_headless(program, kSectionThree);
   EXPECT_EQ(installed.errors, "");
   EXPECT_EQ(installed.trace, run_headless("vrknote8", kSectionThree).trace);

@@ -220,7 +220,7 @@ TEST(KeyArrivalInTheShow, EscapeDueAfterASilentPollEndsThePartAfterThatPollsFram
   {
     HeadlessHost headless(options);
     PollLog log(headless);
-    Machine pc(log, "vrkdemo", VRK_DATA_DIR);
+    Machine pc(log, "vrkdemo", vrk::testing::kDataDir);
     int status = -1;
     try {
       run_demo(pc);

@@ -103,7 +103,7 @@ TEST(HostOptions, FilesThatCannotServeAreRefusedWithTheReason) {
 TEST(HostOptions, ChildArgumentsParseBackForEveryHost) {
   HostOptions headless = parse({"--headless", "--keys", "{enter} @50 0{enter}", "--ticks", "900", "--clock", "12.5"});
   headless.resumed = true;
-  headless.data_directory = VRK_DATA_DIR;
+  headless.data_directory = vrk::testing::kDataDir;
   const HostOptions again = [&] {
     std::vector<std::string> words = child_arguments(headless);
     return parse(words);
@@ -115,14 +115,14 @@ TEST(HostOptions, ChildArgumentsParseBackForEveryHost) {
 
   HostOptions window = parse({"--window", "--crt"});
   window.full_screen = true;
-  window.data_directory = VRK_DATA_DIR;
+  window.data_directory = vrk::testing::kDataDir;
   const HostOptions window_child = parse(child_arguments(window));
   EXPECT_TRUE(window_child.window && window_child.crt && window_child.full_screen);
 
   HostOptions terminal = parse({});
   terminal.terminal = true;
   terminal.crt = true;  // asked for, but this run went to the terminal
-  terminal.data_directory = VRK_DATA_DIR;
+  terminal.data_directory = vrk::testing::kDataDir;
   EXPECT_FALSE(parse(child_arguments(terminal)).crt);
 }
 
@@ -134,10 +134,10 @@ TEST(HostOptions, ChildOfARunWithoutDataIsGivenNoData) {
   EXPECT_EQ(std::find(words.begin(), words.end(), "--data"), words.end());
   EXPECT_EQ(refusal(words), "accepted");
 
-  options = parse({"--data", VRK_DATA_DIR});
+  options = parse({"--data", vrk::testing::kDataDir});
   words = child_arguments(options);
   ASSERT_NE(std::find(words.begin(), words.end(), "--data"), words.end());
-  EXPECT_EQ(parse(words).data_directory, VRK_DATA_DIR);
+  EXPECT_EQ(parse(words).data_directory, vrk::testing::kDataDir);
 }
 
 }  // namespace

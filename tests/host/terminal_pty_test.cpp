@@ -40,6 +40,7 @@ std::vector<std::string> lines_of(const std::string& path) {
 TEST(TerminalPty, AStalledTerminalCostsFramesNotThePace) {
   const std::string directory = testing::make_temporary_directory();
   const std::string report = directory + "/report.txt";
+  const std::string vrkdemo = std::string(testing::kBinaryDir) + "/vrkdemo";
   int master = -1;
   winsize size{};
   size.ws_row = 50;
@@ -53,7 +54,7 @@ TEST(TerminalPty, AStalledTerminalCostsFramesNotThePace) {
     ::unsetenv("WAYLAND_DISPLAY");
     ::setenv("VRK_TERMINAL_REPORT", "1", 1);
     ::setenv("TERM", "xterm-256color", 1);
-    ::execl(VRK_BINARY_DIR "/vrkdemo", "vrkdemo", static_cast<char*>(nullptr));
+    ::execl(vrkdemo.c_str(), "vrkdemo", static_cast<char*>(nullptr));
     _exit(127);
   }
   // Through the about screen and the menu at level 0, reading everything.

@@ -56,7 +56,7 @@ class TmuxShow {
         "tmux -L vrk-terminal-test-" + std::to_string(getpid()) + "-" + std::to_string(++sessions) + " -f /dev/null";
     std::ofstream script(directory_ + "/run.sh");
     script << "stty -g > " << directory_ << "/before\n"
-           << "env -u DISPLAY -u WAYLAND_DISPLAY -u COLORTERM " << environment << " " << VRK_BINARY_DIR
+           << "env -u DISPLAY -u WAYLAND_DISPLAY -u COLORTERM " << environment << " " << vrk::testing::kBinaryDir
            << "/vrkdemo 2> " << directory_ << "/stderr\n"
            << "code=$?\n"
            << "stty -g > " << directory_ << "/after\n"

@@ -353,7 +353,7 @@ TEST(TerminalChoice, WithoutDisplayOrTerminalTheRunStopsWithAClearMessage) {
       {"-u DISPLAY -u WAYLAND_DISPLAY", "--terminal", "cannot draw in the terminal: standard input and output"},
   };
   for (const auto& c : cases) {
-    const std::string command = std::string("env ") + c.environment + " " + VRK_BINARY_DIR + "/vrkdemo " + c.arguments +
+    const std::string command = std::string("env ") + c.environment + " " + vrk::testing::kBinaryDir + "/vrkdemo " + c.arguments +
                                 " < /dev/null 2>&1 > /dev/null; echo status=$?";
     std::string output;
     FILE* pipe = popen(command.c_str(), "r");

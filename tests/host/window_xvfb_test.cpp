@@ -103,7 +103,7 @@ class WindowOnXvfb : public ::testing::Test {
   }
 
   void start_program(const std::vector<std::string>& extra_arguments = {}) {
-    std::vector<std::string> words = {std::string(VRK_BINARY_DIR) + "/vrkdemo", "--window"};
+    std::vector<std::string> words = {std::string(vrk::testing::kBinaryDir) + "/vrkdemo", "--window"};
     words.insert(words.end(), extra_arguments.begin(), extra_arguments.end());
     std::vector<char*> argv;
     for (std::string& word : words) argv.push_back(word.data());

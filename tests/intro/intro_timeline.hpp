@@ -14,6 +14,7 @@
 #include "common/machine.hpp"
 #include "demo/demo.hpp"
 #include "host/host.hpp"
+#include "support/test_support.hpp"
 
 namespace vrk::testing {
 
@@ -86,7 +87,7 @@ inline std::string compress_timeline(const std::string& events) {
 
 // A demo at start-up on a TimelineHost, with the project's data directory.
 struct IntroBench {
-  explicit IntroBench(int16_t vsync_level = 0) : pc(host, "vrkdemo", VRK_DATA_DIR) {
+  explicit IntroBench(int16_t vsync_level = 0) : pc(host, "vrkdemo", vrk::testing::kDataDir) {
     demo = std::make_unique<Demo>(pc);
     demo->pacing.vsync_level = vsync_level;
     compute_squares_tables(*demo);

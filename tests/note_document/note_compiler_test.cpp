@@ -252,7 +252,7 @@ TEST(NoteCompilerProgram, AnIncompleteDocumentWarnsWithoutFailingTheBuild) {
   std::filesystem::create_directories(folder + "/sources");
   std::ofstream(folder + "/sources/0-menu.txt") << "=== menu\n1|  The note\n";
   std::ofstream(folder + "/vrknote.dat") << "from an earlier build";
-  const std::string command = std::string(VRK_BINARY_DIR) + "/note_compiler build " + folder + "/sources " + folder;
+  const std::string command = std::string(vrk::testing::kBinaryDir) + "/note_compiler build " + folder + "/sources " + folder;
   auto run = [&](const std::string& options) {
     const int status = std::system((command + options + " 2>" + folder + "/messages").c_str());
     std::ifstream in(folder + "/messages");

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "support/test_support.hpp"
 #include "tools/note/note_document.hpp"
 
 namespace vrk::note_document {
@@ -26,10 +27,10 @@ constexpr ReaderSection kFileOrder[] = {
     {1, 238, 7}, {2, 1878, 66}, {4, 17134, 426}, {3, 115333, 246}, {5, 172259, 248}};
 
 TEST(NoteDocumentFiles, EverySectionLiesAtItsPositionWithinTheReadersLimits) {
-  const std::string document_path = std::string(VRK_DATA_DIR) + "/vrknote.dat";
+  const std::string document_path = std::string(vrk::testing::kDataDir) + "/vrknote.dat";
   if (!std::filesystem::exists(document_path)) GTEST_SKIP() << "vrknote.dat is not built (the document is incomplete)";
   const std::vector<uint8_t> document = read_bytes(document_path);
-  const std::vector<uint8_t> colours = read_bytes(std::string(VRK_DATA_DIR) + "/tcolours.dat");
+  const std::vector<uint8_t> colours = read_bytes(std::string(vrk::testing::kDataDir) + "/tcolours.dat");
 
   // Checks the record at 1-based `position` and returns where the next begins.
   auto check_record = [&](long position, const std::string& which) -> long {
@@ -67,7 +68,7 @@ TEST(NoteDocumentFiles, EverySectionLiesAtItsPositionWithinTheReadersLimits) {
   // The built files are what the sources compile to now.
   std::vector<std::string> errors;
   CompiledDocument compiled;
-  ASSERT_TRUE(compile_document(read_source_folder(std::string(VRK_SOURCE_DIR) + "/data/note", reader_shape(), errors),
+  ASSERT_TRUE(compile_document(read_source_folder(std::string(vrk::testing::kSourceDir) + "/data/note", reader_shape(), errors),
                                reader_shape(), compiled, errors));
   EXPECT_TRUE(compiled.document == document) << "vrknote.dat is older than data/note/";
   EXPECT_TRUE(compiled.colours == colours) << "tcolours.dat is older than data/note/";
@@ -75,7 +76,7 @@ TEST(NoteDocumentFiles, EverySectionLiesAtItsPositionWithinTheReadersLimits) {
 
 // The menu and Help pages, whichever other sections exist yet.
 TEST(NoteDocumentFiles, MenuAndHelpSourcesFitTheirRecords) {
-  const std::string folder = std::string(VRK_SOURCE_DIR) + "/data/note";
+  const std::string folder = std::string(vrk::testing::kSourceDir) + "/data/note";
   std::vector<std::string> errors;
   for (const SourceFile& source : read_source_folder(folder, reader_shape(), errors)) {
     if (source.section > 1) continue;

@@ -31,7 +31,7 @@ class HookHost : public TestHost {
 };
 
 struct PartRig {
-  explicit PartRig(int16_t vsync_level = 0, const std::string& data_directory = VRK_DATA_DIR)
+  explicit PartRig(int16_t vsync_level = 0, const std::string& data_directory = vrk::testing::kDataDir)
       : pc(host, "vrkdemo", data_directory), demo(std::make_unique<Demo>(pc)) {
     pc.set_screen_mode(ScreenMode::graphics_320x200);
     demo->pacing.vsync_level = vsync_level;

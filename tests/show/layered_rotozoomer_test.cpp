@@ -43,7 +43,7 @@ std::vector<uint8_t> test_palette() {
 }
 
 struct RotozoomerFixture {
-  explicit RotozoomerFixture(const std::string& data_directory = VRK_DATA_DIR, int16_t level = 0)
+  explicit RotozoomerFixture(const std::string& data_directory = vrk::testing::kDataDir, int16_t level = 0)
       : machine(data_directory) {
     machine.pc.set_screen_mode(ScreenMode::graphics_320x200);
     demo->pacing.vsync_level = level;
@@ -161,7 +161,7 @@ TEST(LayeredRotozoomerRun, FiveHundredFramesAndNoFadeOnAnyEnd) {
   for (const Case& c : {Case{0, "", PartOutcome::finished, 500}, Case{1, "", PartOutcome::finished, 500},
                         Case{2, "", PartOutcome::finished, 0}, Case{0, " ", PartOutcome::quit, 0},
                         Case{0, "\x1b", PartOutcome::quit, 0}}) {
-    RotozoomerFixture f(VRK_DATA_DIR, c.level);
+    RotozoomerFixture f(vrk::testing::kDataDir, c.level);
     if (!c.key.empty()) f.machine.host.type({c.key});
     const uint32_t seed = f.machine.pc.random_seed();
     EXPECT_EQ(run_layered_rotozoomer(*f.demo), c.outcome) << "level " << c.level << " key '" << c.key << "'";

@@ -221,7 +221,7 @@ namespace {
 
 // The palette of nocturna.pal as the DAC keeps it (the low 6 bits).
 std::string nocturna_palette_crc() {
-  std::ifstream file(std::string(VRK_DATA_DIR) + "/nocturna.pal", std::ios::binary);
+  std::ifstream file(std::string(vrk::testing::kDataDir) + "/nocturna.pal", std::ios::binary);
   std::array<uint8_t, 768> dac{};
   for (uint8_t& component : dac) component = static_cast<uint8_t>(file.get() & 63);
   return testing::palette_crc(dac.data());

@@ -12,6 +12,10 @@
 
 namespace vrk::testing {
 
+const char* const kBinaryDir = VRK_BINARY_DIR;
+const char* const kDataDir = VRK_DATA_DIR;
+const char* const kSourceDir = VRK_SOURCE_DIR;
+
 namespace {
 
 // The temporary directories of this test process, removed when it ends.
@@ -41,7 +45,7 @@ std::string lone_programs(const std::vector<std::string>& programs) {
   const std::filesystem::path bin = std::filesystem::path(make_temporary_directory()) / "bin";
   std::filesystem::create_directory(bin);
   for (const std::string& program : programs)
-    std::filesystem::copy_file(std::filesystem::path(VRK_BINARY_DIR) / program, bin / program);
+    std::filesystem::copy_file(std::filesystem::path(kBinaryDir) / program, bin / program);
   return bin.string();
 }
 
@@ -50,7 +54,7 @@ HeadlessRun run_headless(const std::string& program, const std::vector<std::stri
   const std::string trace_path = directory + "/trace.txt";
   const std::string errors_path = directory + "/stderr.txt";
   const std::string path =
-      program.find('/') == std::string::npos ? std::string(VRK_BINARY_DIR) + "/" + program : program;
+      program.find('/') == std::string::npos ? std::string(kBinaryDir) + "/" + program : program;
   std::vector<std::string> all = {path, "--headless", "--trace", trace_path};
   all.insert(all.end(), arguments.begin(), arguments.end());
 

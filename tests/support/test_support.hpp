@@ -13,6 +13,14 @@
 
 namespace vrk::testing {
 
+// Where the build tree, its data files and the source tree are. Only
+// test_support.cpp is compiled with these paths, so that no other test's
+// object depends on where the trees lie and a fresh clone can reuse them
+// from the compiler cache.
+extern const char* const kBinaryDir;
+extern const char* const kDataDir;
+extern const char* const kSourceDir;
+
 // A host for unit tests: counts retraces, types the keys it is given, and ends
 // the program (status 3) when a key is awaited that will never come.
 class TestHost : public Host {
@@ -56,7 +64,7 @@ class TestHost : public Host {
 // A machine on a TestHost, reading data files from `data_directory`, or from
 // `files` (which must outlive it).
 struct TestMachine {
-  explicit TestMachine(const std::string& data_directory = VRK_DATA_DIR) : pc(host, "test", data_directory) {}
+  explicit TestMachine(const std::string& data_directory = vrk::testing::kDataDir) : pc(host, "test", data_directory) {}
   explicit TestMachine(const DataFiles& files) : pc(host, "test", files) {}
   TestHost host;
   Machine pc;

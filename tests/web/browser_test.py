@@ -10,23 +10,19 @@ the page's clock, and nothing may be logged as an error.
 Usage: browser_test.py SITE_DIR NATIVE_BUILD_DIR
 """
 import base64
-import functools
-import http.server
 import os
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 import zlib
 
-from selenium import webdriver
-from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from chromium import headless_chromium, page_address, serve  # noqa: E402
 from png_pixels import read_png  # noqa: E402
 
 RETRACE_HZ = 25.175e6 / 800 / 449  # modes 0 and 13
@@ -37,17 +33,6 @@ RETRACE_HZ = 25.175e6 / 800 / 449  # modes 0 and 13
 NATIVE_KEYS = '@100 {enter} @200 0{enter} @1500 {esc} @2500 1{enter} @2700 0{enter}'
 ABOUT_TICK, END_SCREEN_TICK, NOTE_PAGE_TICK = 50, 2400, 4000
 INTRO_TICKS = range(200, 1500)
-
-
-class QuietHandler(http.server.SimpleHTTPRequestHandler):
-    def log_message(self, *args):
-        pass
-
-
-def serve(site):
-    server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), functools.partial(QuietHandler, directory=site))
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    return server
 
 
 def rgb_crc(width, height, channels, pixels):
@@ -155,16 +140,10 @@ def main():
     pictures, trace = native_references(build)
     intro_figures = {trace[t] for t in INTRO_TICKS if t in trace}
     server = serve(site)
-    options = webdriver.ChromeOptions()
-    options.binary_location = '/usr/bin/chromium'
-    for argument in ('--headless=new', '--no-sandbox', '--disable-dev-shm-usage', '--window-size=1000,900',
-                     '--autoplay-policy=no-user-gesture-required', '--force-device-scale-factor=1'):
-        options.add_argument(argument)
-    options.set_capability('goog:loggingPrefs', {'browser': 'ALL'})
-    driver = webdriver.Chrome(service=Service('/usr/bin/chromedriver'), options=options)
+    driver = headless_chromium()
     failures = []
     try:
-        driver.get('http://127.0.0.1:%d/index.html' % server.server_address[1])
+        driver.get(page_address(server, 'index.html'))
         page = Page(driver)
         page.wait_for('the first picture', lambda: page.run('return window.vrk && window.vrk.firstPictureMs;'), 20)
         hint = driver.find_element(By.ID, 'hint')
