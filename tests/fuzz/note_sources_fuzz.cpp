@@ -5,6 +5,7 @@
 // compiler refuses with messages that all name the replaced file (and a line
 // where one is at fault), or compiles a document whose records lie where the
 // shape puts them.
+#include <map>
 #include <string>
 #include <vector>
 
@@ -32,33 +33,41 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   const std::string path = "fuzzed.txt";
   auto names_the_file = [&](const std::string& error) { return error.compare(0, path.size() + 1, path + ":") == 0; };
-  // Made once: each input only replaces the text of its source.
-  static std::vector<std::string> errors;
-  errors.clear();
+  // Everything an input allocates is freed before it ends: libFuzzer runs an
+  // input again to look for leaks whenever it allocates more than it frees.
+  std::vector<std::string> errors;
+  errors.reserve(64);
 
   // First bytes 0..2: a source of the small document; 3..8: a section 0..5 of the readers' document.
   const int choice = data[0] % 9;
   if (choice >= 3) {
-    static SourceFile source{path, 0, {}};
-    source.section = choice - 3;
-    source.text.assign(reinterpret_cast<const char*>(data + 1), size - 1);
-    parse_source(source, reader_shape(), errors);
+    static SourceFile section_source{path, 0, {}};
+    section_source.section = choice - 3;
+    section_source.text.assign(reinterpret_cast<const char*>(data + 1), size - 1);
+    parse_source(section_source, reader_shape(), errors);
     for (const std::string& error : errors)
       if (!names_the_file(error)) __builtin_trap();
     return 0;
   }
-  // One document for each choice, the chosen source renamed.
-  static std::vector<SourceFile> documents[3];
-  std::vector<SourceFile>& sources = documents[choice];
-  if (sources.empty()) {
-    sources = {{"0-menu.txt", 0, "=== menu\n1|Go\n0|\n4|1 One\n"},
-               {"1-one.txt", 1, "=== a\n2|Hello\n\n=== b\n5|ab\n"},
-               {"2-two.txt", 2, "=== only\n3|Tee\n"}};
-    sources[static_cast<size_t>(choice)].path = path;
+  // One document for each choice, its good sources read once: each input
+  // reads only its own source, in place of the chosen one.
+  static std::map<int, SourceSection> documents[3];
+  std::map<int, SourceSection>& sections = documents[choice];
+  if (sections.empty()) {
+    const SourceFile good[] = {{"0-menu.txt", 0, "=== menu\n1|Go\n0|\n4|1 One\n"},
+                               {"1-one.txt", 1, "=== a\n2|Hello\n\n=== b\n5|ab\n"},
+                               {"2-two.txt", 2, "=== only\n3|Tee\n"}};
+    for (const SourceFile& source : good) sections[source.section] = parse_source(source, small_shape(), errors);
+    if (!errors.empty()) __builtin_trap();
   }
-  sources[static_cast<size_t>(choice)].text.assign(reinterpret_cast<const char*>(data + 1), size - 1);
+  static SourceFile source{path, 0, {}};
+  source.section = choice;
+  source.text.assign(reinterpret_cast<const char*>(data + 1), size - 1);
+  sections[choice] = parse_source(source, small_shape(), errors);
   CompiledDocument compiled;
-  if (compile_document(sources, small_shape(), compiled, errors)) {
+  const bool compiled_ok = compile_sections(sections, small_shape(), compiled, errors);
+  sections[choice] = SourceSection{};  // freed within the input, as everything it allocated
+  if (compiled_ok) {
     if (!errors.empty() || compiled.document.size() < 419 || compiled.document[0] != 8 ||
         compiled.colours.size() != 30)
       __builtin_trap();

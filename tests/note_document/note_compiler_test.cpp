@@ -86,6 +86,19 @@ TEST(NoteCompiler, WritesRecordsAtTheirPositionsWithBlankSlotOneAndPadding) {
   ASSERT_TRUE(compile_document(Sources{}.files(), small_shape(), again, errors));
   EXPECT_EQ(again.document, compiled.document);
   EXPECT_EQ(again.colours, compiled.colours);
+
+  // Sections read beforehand compile to the same bytes; a problem met in
+  // reading them makes the compile fail.
+  std::map<int, SourceSection> sections;
+  for (const SourceFile& source : Sources{}.files())
+    sections[source.section] = parse_source(source, small_shape(), errors);
+  ASSERT_TRUE(errors.empty()) << errors[0];
+  CompiledDocument from_sections;
+  ASSERT_TRUE(compile_sections(sections, small_shape(), from_sections, errors));
+  EXPECT_EQ(from_sections.document, compiled.document);
+  EXPECT_EQ(from_sections.colours, compiled.colours);
+  errors = {"1-one.txt:3: a problem met in reading"};
+  EXPECT_FALSE(compile_sections(sections, small_shape(), from_sections, errors));
 }
 
 TEST(NoteCompiler, RefusesSourcesThatBreakALimitNamingWhere) {

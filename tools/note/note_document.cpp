@@ -60,6 +60,9 @@ constexpr char32_t kSymbols[] = {U'\u2665', U'\u2605', U'\u2666', U'\u2660', U'\
                                  U'\u25CF', U'\u25A0', U'\u25B2', U'\u25BC', U'\u25C6', U'\u2620', U'\u2708',
                                  U'\u260E', U'\u2713', U'\u221E', U'\u2739'};
 constexpr int kFirstSymbolCode = 95;
+// The range the symbols lie in, so that other characters need no search.
+constexpr char32_t kFirstSymbol = *std::min_element(std::begin(kSymbols), std::end(kSymbols));
+constexpr char32_t kLastSymbol = *std::max_element(std::begin(kSymbols), std::end(kSymbols));
 
 // Decodes the UTF-8 character starting at text[at]; `length` is how many bytes
 // it takes. A broken sequence decodes as U+FFFD, which no glyph shows.
@@ -136,6 +139,7 @@ const DocumentShape& reader_shape() {
 
 int glyph_code(char32_t character) {
   if (character > 0x7E) {
+    if (character < kFirstSymbol || character > kLastSymbol) return -1;
     for (int i = 0; i < static_cast<int>(std::size(kSymbols)); ++i)
       if (kSymbols[i] == character) return kFirstSymbolCode + i;
     return -1;
@@ -151,6 +155,32 @@ char glyph_character(int code) {
   if (code >= 63 && code < 63 + static_cast<int>(kPunctuation.size())) return kPunctuation[code - 63];
   return 0;
 }
+
+namespace {
+
+// The glyph slots a page takes, as encode_page counts them: the blank glyph's,
+// and one for each distinct character the font shows in the page's cells.
+int count_slots(const SourcePage& page) {
+  std::array<bool, kMaxGlyphCode + 1> seen{};
+  int slots = 1;
+  const size_t rows = std::min(page.rows.size(), static_cast<size_t>(kRows));
+  for (size_t r = 0; r < rows; ++r) {
+    const std::string& text = page.rows[r].text;
+    size_t at = 0;
+    for (int i = 0; i < kRowCells && at < text.size(); ++i) {
+      size_t length = 1;
+      const int code = glyph_code(decode_character(text, at, length));
+      at += length;
+      if (code > 0 && !seen[static_cast<size_t>(code)]) {
+        seen[static_cast<size_t>(code)] = true;
+        ++slots;
+      }
+    }
+  }
+  return slots;
+}
+
+}  // namespace
 
 SourceSection parse_source(const SourceFile& source, const DocumentShape& shape, std::vector<std::string>& errors) {
   SourceSection parsed;
@@ -168,7 +198,7 @@ SourceSection parse_source(const SourceFile& source, const DocumentShape& shape,
   auto close_page = [&] {
     if (parsed.pages.empty()) return;
     const SourcePage& page = parsed.pages.back();
-    const int used = encode_page(page).used_slots;
+    const int used = count_slots(page);
     if (used > kMaxSlots)
       report([&] {
         return place(source.path, page.line, shape, section, page_number(), 0) + "page needs " + std::to_string(used) +
@@ -355,12 +385,12 @@ bool spread_padding(const std::vector<int>& used, int pad, std::vector<int>& pad
   return true;
 }
 
-bool compile_document(const std::vector<SourceFile>& sources, const DocumentShape& shape, CompiledDocument& compiled,
-                      std::vector<std::string>& errors) {
-  const size_t errors_before = errors.size();
-  std::map<int, SourceSection> parsed;
-  for (const SourceFile& source : sources) parsed[source.section] = parse_source(source, shape, errors);
+namespace {
 
+// Compiles the parsed sections; the messages in `errors` from errors_before on
+// are the reading's, and any of them makes the compile fail.
+bool compile_parsed(const std::map<int, SourceSection>& parsed, const DocumentShape& shape, CompiledDocument& compiled,
+                    std::vector<std::string>& errors, size_t errors_before) {
   auto append_record = [](std::vector<uint8_t>& out, const EncodedPage& page, int slots) {
     out.push_back(static_cast<uint8_t>(slots));
     out.insert(out.end(), page.slot_codes.begin(), page.slot_codes.end());
@@ -387,12 +417,12 @@ bool compile_document(const std::vector<SourceFile>& sources, const DocumentShap
   // The menu record: padded to exactly menu_slots.
   if (!parsed.count(kMenuSection)) {
     errors.push_back("menu page: no source file (its source is named 0-*.txt)");
-  } else if (!parsed[kMenuSection].pages.empty()) {
-    EncodedPage menu = encode_page(parsed[kMenuSection].pages[0]);
+  } else if (!parsed.at(kMenuSection).pages.empty()) {
+    EncodedPage menu = encode_page(parsed.at(kMenuSection).pages[0]);
     menu.bands = shape.menu_bands;
-    SectionFigures figures = figures_of(parsed[kMenuSection], {menu}, "Menu");
+    SectionFigures figures = figures_of(parsed.at(kMenuSection), {menu}, "Menu");
     if (menu.used_slots > shape.menu_slots)
-      errors.push_back(place(parsed[kMenuSection].path, 0, shape, kMenuSection, 0, 0) + "needs " +
+      errors.push_back(place(parsed.at(kMenuSection).path, 0, shape, kMenuSection, 0, 0) + "needs " +
                        std::to_string(menu.used_slots) + " glyph slots, " +
                        std::to_string(menu.used_slots - shape.menu_slots) + " over its " +
                        std::to_string(shape.menu_slots) + " (trim distinct characters)");
@@ -409,7 +439,7 @@ bool compile_document(const std::vector<SourceFile>& sources, const DocumentShap
                        "): no source file (its source is named " + std::to_string(number) + "-*.txt)");
       continue;
     }
-    const SourceSection& section = parsed[number];
+    const SourceSection& section = parsed.at(number);
     std::vector<EncodedPage>& pages = encoded_sections[number];
     std::vector<int> used;
     pages.reserve(section.pages.size());
@@ -465,6 +495,21 @@ bool compile_document(const std::vector<SourceFile>& sources, const DocumentShap
   if (errors.size() != errors_before) return false;
   compiled = std::move(out);
   return true;
+}
+
+}  // namespace
+
+bool compile_document(const std::vector<SourceFile>& sources, const DocumentShape& shape, CompiledDocument& compiled,
+                      std::vector<std::string>& errors) {
+  const size_t errors_before = errors.size();
+  std::map<int, SourceSection> parsed;
+  for (const SourceFile& source : sources) parsed[source.section] = parse_source(source, shape, errors);
+  return compile_parsed(parsed, shape, compiled, errors, errors_before);
+}
+
+bool compile_sections(const std::map<int, SourceSection>& sections, const DocumentShape& shape,
+                      CompiledDocument& compiled, std::vector<std::string>& errors) {
+  return compile_parsed(sections, shape, compiled, errors, 0);
 }
 
 std::vector<SourceFile> read_source_folder(const std::string& folder, const DocumentShape& shape,

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -117,6 +118,12 @@ struct CompiledDocument {
 // section is missing or incomplete, or a section is over its slot budget.
 bool compile_document(const std::vector<SourceFile>& sources, const DocumentShape& shape, CompiledDocument& compiled,
                       std::vector<std::string>& errors);
+
+// The same from sections parse_source has read, keyed by section number (a
+// caller that reads a source again need not read the others again). `errors`
+// holds what the reading reported: any message in it makes the compile fail.
+bool compile_sections(const std::map<int, SourceSection>& sections, const DocumentShape& shape,
+                      CompiledDocument& compiled, std::vector<std::string>& errors);
 
 // Spreads `pad` extra slots over pages of the given slot counts: each extra
 // slot goes to the page with the fewest slots (the first such page on a tie),
