@@ -107,18 +107,23 @@ constexpr std::array<int8_t, 128> kAsciiCodes = [] {
   return codes;
 }();
 
-// The character at text[at] as a message names it, and how many bytes it takes.
-std::string describe_character(const std::string& text, size_t at, size_t& length) {
+// Appends the character at text[at] as a message names it to `out`; `length`
+// is how many bytes it takes.
+void describe_character(std::string& out, const std::string& text, size_t at, size_t& length) {
   const char32_t code_point = decode_character(text, at, length);
   const auto lead = static_cast<unsigned char>(text[at]);
   if (lead < 0x80) {
-    if (lead == '\t') return "a tab";
-    if (lead < 0x20 || lead == 0x7F) return "control character " + std::to_string(int{lead});
-    return std::string("'") + text[at] + '\'';
+    if (lead == '\t')
+      out += "a tab";
+    else if (lead < 0x20 || lead == 0x7F)
+      out.append("control character ").append(std::to_string(int{lead}));
+    else
+      out.append(1, '\'').append(1, text[at]).append(1, '\'');
+    return;
   }
   char hex[16];
   std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(code_point));
-  return '\'' + text.substr(at, length) + "' (" + hex + ')';
+  out.append(1, '\'').append(text, at, length).append("' (").append(hex).append(")");
 }
 
 }  // namespace
@@ -285,8 +290,9 @@ SourceSection parse_source(const SourceFile& source, const DocumentShape& shape,
       size_t bytes = 1;
       if (glyph_code(decode_character(source_row.text, at, bytes)) < 0)
         report([&] {
-          return where() + "the font has no glyph for " + describe_character(source_row.text, at, bytes) + " (column " +
-                 std::to_string(column) + ")";
+          std::string message = where() + "the font has no glyph for ";
+          describe_character(message, source_row.text, at, bytes);
+          return message.append(" (column ").append(std::to_string(column)).append(")");
         });
       at += bytes;
     }
