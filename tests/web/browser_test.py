@@ -145,7 +145,9 @@ def main():
     try:
         driver.get(page_address(server, 'index.html'))
         page = Page(driver)
-        page.wait_for('the first picture', lambda: page.run('return window.vrk && window.vrk.firstPictureMs;'), 20)
+        first_picture_ms = page.wait_for('the first picture',
+                                         lambda: page.run('return window.vrk && window.vrk.firstPictureMs;'), 20)
+        print('first picture: %d ms after the page started loading' % first_picture_ms)
         hint = driver.find_element(By.ID, 'hint')
         assert hint.is_displayed() and 'click' in hint.text.lower(), 'no hint to click the picture: %r' % hint.text
 
