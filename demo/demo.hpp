@@ -181,6 +181,8 @@ void draw_zoomed_text(Demo& demo, float divisor);
 ShowKey smear_text_band(Demo& demo);
 // One melt frame of the text band in work_buffer, drawn onto rows 78..128.
 void melt_text_band(Demo& demo);
+// The first sprite scene's zoom in run frame f (1..800): 128 / zoom is its scale.
+int16_t rotozoom_zoom(int16_t f);
 // One paced frame of the first sprite scene, turned by run_frame / period and
 // scaled by 128 / zoom, over a width x height screen.
 void draw_rotozoom(Demo& demo, int16_t run_frame, int16_t period, int16_t zoom, int16_t width, int16_t height);

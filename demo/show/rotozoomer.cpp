@@ -109,6 +109,8 @@ void draw_rotozoom(Demo& demo, int16_t run_frame, int16_t period, int16_t zoom, 
   set_meter_grey(demo.pacing, kShowMeterGrey);
 }
 
+int16_t rotozoom_zoom(int16_t f) { return round16(std::cos(f / 64.0) * 128 + std::sin(f / 24.0) * 256 + 432); }
+
 PartOutcome run_rotozoomer(Demo& demo) {
   Machine& pc = demo.pc;
   Pacing& pacing = demo.pacing;
@@ -130,7 +132,7 @@ PartOutcome run_rotozoomer(Demo& demo) {
     if (key == ShowKey::space) break;
     ++run_frame;
     const int16_t f = run_frame;
-    const int16_t roto_zoom = round16(std::cos(f / 64.0) * 128 + std::sin(f / 24.0) * 256 + 432);
+    const int16_t roto_zoom = rotozoom_zoom(f);
     if (f <= kFadeInLast) {
       if (roto_fade_step < kFadeSteps) roto_fade_step = store_float(roto_fade_step + 1.0);
       write_fade_in(demo, roto_fade_step, fade_target);

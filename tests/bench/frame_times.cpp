@@ -10,7 +10,6 @@
 // it also counts the time others took.
 // Usage: vrk_frame_times [DATA_DIR]
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <functional>
@@ -72,9 +71,7 @@ const std::vector<Effect>& effects() {
          auto frame = std::make_shared<int16_t>(0);
          return std::function<void()>([&rig, frame] {
            *frame = static_cast<int16_t>(*frame % 800 + 1);
-           const int16_t zoom =
-               static_cast<int16_t>(std::nearbyint(std::cos(*frame / 64.0) * 128 + std::sin(*frame / 24.0) * 256 + 432));
-           draw_rotozoom(*rig.demo, *frame, 35, zoom, 320, 200);
+           draw_rotozoom(*rig.demo, *frame, 35, rotozoom_zoom(*frame), 320, 200);
          });
        }},
       {"fire",

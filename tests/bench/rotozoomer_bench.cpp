@@ -3,7 +3,6 @@
 // 14.3 ms.
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 
 #include "show/frame_hook.hpp"
 
@@ -17,8 +16,7 @@ void BM_RotozoomFrame(benchmark::State& state) {
   int16_t frame = 0;
   for (auto _ : state) {
     frame = static_cast<int16_t>(frame % 800 + 1);
-    const int16_t zoom = round16(std::cos(frame / 64.0) * 128 + std::sin(frame / 24.0) * 256 + 432);
-    draw_rotozoom(*rig.demo, frame, 35, zoom, 320, 200);
+    draw_rotozoom(*rig.demo, frame, 35, rotozoom_zoom(frame), 320, 200);
     benchmark::DoNotOptimize(rig.pc.frame_buffer());
   }
 }
