@@ -1,8 +1,10 @@
 #include "host/key_script.hpp"
 
 #include <cctype>
+#include <charconv>
 #include <cstdio>
 #include <optional>
+#include <string_view>
 
 #include "host/pc_keys.hpp"
 
@@ -19,16 +21,19 @@ std::vector<ScriptKey> parse_key_script(const std::string& script) {
     }
     size_t end = pos;
     while (end < script.size() && !std::isspace(static_cast<unsigned char>(script[end]))) ++end;
-    const std::string item = script.substr(pos, end - pos);
+    const std::string_view item = std::string_view(script).substr(pos, end - pos);
     // Built only for a message.
     const size_t start = pos;
-    auto where = [&] { return "key script item " + std::to_string(start + 1) + " \"" + item + "\": "; };
+    auto where = [&] {
+      return "key script item " + std::to_string(start + 1) + " \"" + std::string(item) + "\": ";
+    };
     pos = end;
     if (item[0] == '@') {
-      const std::string digits = item.substr(1);
-      if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos)
+      const std::string_view digits = item.substr(1);
+      if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string_view::npos)
         throw KeyScriptError(where() + "@ must be followed by a tick number");
-      const long tick = std::stol(digits);
+      long tick = 0;
+      std::from_chars(digits.data(), digits.data() + digits.size(), tick);
       if (tick < hold) throw KeyScriptError(where() + "hold tick is below an earlier one (" + std::to_string(hold) + ")");
       hold = tick;
       continue;
@@ -36,10 +41,10 @@ std::vector<ScriptKey> parse_key_script(const std::string& script) {
     for (size_t i = 0; i < item.size(); ++i) {
       if (item[i] == '{') {
         const size_t close = item.find('}', i);
-        if (close == std::string::npos) throw KeyScriptError(where() + "unclosed {");
-        const std::string name = item.substr(i + 1, close - i - 1);
+        if (close == std::string_view::npos) throw KeyScriptError(where() + "unclosed {");
+        const std::string_view name = item.substr(i + 1, close - i - 1);
         const std::optional<PcKey> named = pc_key_by_script_name(name);
-        if (!named) throw KeyScriptError(where() + "unknown key name {" + name + "}");
+        if (!named) throw KeyScriptError(where() + "unknown key name {" + std::string(name) + "}");
         keys.push_back({hold, pc_key(*named).text()});
         i = close;
       } else if (item[i] == '}') {
@@ -61,26 +66,24 @@ std::vector<ScriptKey> parse_key_script(const std::string& script) {
 
 std::string format_key_script(const std::vector<ScriptKey>& keys) {
   std::string script;
+  script.reserve(keys.size() * 4);  // "x " for most keys, more for names and ticks
   long hold = -1;
   for (const ScriptKey& key : keys) {
-    std::string text;
-    // The last named entry that types this key names it.
-    for (const PcKeyEntry& entry : pc_key_table()) {
-      const bool types_key = entry.character ? key.key.size() == 1 && key.key[0] == entry.character
-                                             : key.key.size() == 2 && key.key[0] == '\0' &&
-                                                   key.key[1] == static_cast<char>(entry.scan_code);
-      if (!entry.script_name.empty() && types_key) text = "{" + std::string(entry.script_name) + "}";
-    }
-    if (text.empty() && key.key.size() == 1 && std::isgraph(static_cast<unsigned char>(key.key[0])) &&
-        key.key[0] != '{' && key.key[0] != '}' && key.key[0] != '@')
-      text = key.key;
-    if (text.empty()) continue;  // a key the grammar cannot name
+    std::string_view name;
+    if (const std::optional<PcKey> typed = pc_key_by_text(key.key)) name = pc_key(*typed).script_name;
+    const bool types_itself = key.key.size() == 1 && std::isgraph(static_cast<unsigned char>(key.key[0])) &&
+                              key.key[0] != '{' && key.key[0] != '}' && key.key[0] != '@';
+    if (name.empty() && !types_itself) continue;  // a key the grammar cannot name
     if (key.hold_tick != hold) {
       if (!script.empty()) script += ' ';
-      script += "@" + std::to_string(key.hold_tick);
+      script.append("@").append(std::to_string(key.hold_tick));
       hold = key.hold_tick;
     }
-    script += ' ' + text;
+    script += ' ';
+    if (name.empty())
+      script += key.key;
+    else
+      script.append("{").append(name).append("}");
   }
   return script;
 }

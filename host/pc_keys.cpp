@@ -84,4 +84,14 @@ std::optional<PcKey> pc_key_by_console_letter(char letter) {
   return find_key([letter](const PcKeyEntry& entry) { return entry.console_letter == letter; });
 }
 
+std::optional<PcKey> pc_key_by_text(const KeyText& text) {
+  if (text.size() == 1 && text[0] != 0)
+    return find_key([character = text[0]](const PcKeyEntry& entry) { return entry.character == character; });
+  if (text.size() == 2 && text[0] == 0)
+    return find_key([scan_code = static_cast<unsigned char>(text[1])](const PcKeyEntry& entry) {
+      return entry.character == 0 && entry.scan_code == scan_code;
+    });
+  return std::nullopt;
+}
+
 }  // namespace vrk

@@ -76,5 +76,8 @@ std::optional<PcKey> pc_key_by_script_name(std::string_view name);
 std::optional<PcKey> pc_key_by_final_letter(char letter);
 std::optional<PcKey> pc_key_by_tilde_number(int number);
 std::optional<PcKey> pc_key_by_console_letter(char letter);
+// The key of the table that types `text`; nothing when none does (a
+// printable character other than space types itself).
+std::optional<PcKey> pc_key_by_text(const KeyText& text);
 
 }  // namespace vrk

@@ -100,7 +100,8 @@ TEST_P(EveryName, GivesThePcKeyText) {
 INSTANTIATE_TEST_SUITE_P(PcKeys, EveryName, ::testing::ValuesIn(key_cases()),
                          [](const ::testing::TestParamInfo<KeyCase>& info) { return info.param.name; });
 
-// Each key of the table is one of the cases above, under the same script name.
+// Each key of the table is one of the cases above, under the same script
+// name, and is the key found for the text it types.
 TEST(PcKeys, TheTableHoldsTheKeysAboveAndNoOthers) {
   const auto table = pc_key_table();
   ASSERT_EQ(table.size(), key_cases().size());
@@ -109,7 +110,10 @@ TEST(PcKeys, TheTableHoldsTheKeysAboveAndNoOthers) {
                                     [&](const KeyCase& key) { return key.text == entry.text(); });
     ASSERT_NE(found, key_cases().end()) << ::testing::PrintToString(entry.text());
     EXPECT_EQ(found->script_name, entry.script_name);
+    EXPECT_EQ(pc_key_by_text(entry.text()), entry.key) << "the key that types its text";
   }
+  EXPECT_EQ(pc_key_by_text("x"), std::nullopt);
+  EXPECT_EQ(pc_key_by_text(KeyText{}), std::nullopt);
 }
 
 }  // namespace
