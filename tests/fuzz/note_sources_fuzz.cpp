@@ -27,16 +27,11 @@ const DocumentShape& small_shape() {
   return shape;
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 1) return 0;
+// Reads the input's source in its document and checks the outcome; the
+// messages go to `errors`.
+void check_source(const uint8_t* data, size_t size, std::vector<std::string>& errors) {
   const std::string path = "fuzzed.txt";
   auto names_the_file = [&](const std::string& error) { return error.compare(0, path.size() + 1, path + ":") == 0; };
-  // Everything an input allocates is freed before it ends: libFuzzer runs an
-  // input again to look for leaks whenever it allocates more than it frees.
-  std::vector<std::string> errors;
-  errors.reserve(64);
 
   // First bytes 0..2: a source of the small document; 3..8: a section 0..5 of the readers' document.
   const int choice = data[0] % 9;
@@ -47,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     parse_source(section_source, reader_shape(), errors);
     for (const std::string& error : errors)
       if (!names_the_file(error)) __builtin_trap();
-    return 0;
+    return;
   }
   // One document for each choice, its good sources read once: each input
   // reads only its own source, in place of the chosen one.
@@ -76,5 +71,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const std::string& error : errors)
       if (!names_the_file(error)) __builtin_trap();
   }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 1) return 0;
+  // Everything an input allocates is freed before it ends: libFuzzer runs an
+  // input again to look for leaks whenever it allocates more than it frees.
+  // The list of messages keeps its room from input to input; the messages go.
+  static std::vector<std::string> errors;
+  check_source(data, size, errors);
+  errors.clear();
   return 0;
 }

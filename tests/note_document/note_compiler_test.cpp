@@ -114,11 +114,17 @@ TEST(NoteCompiler, RefusesSourcesThatBreakALimitNamingWhere) {
   };
   const Case cases[] = {
       {"row too long", &Sources::one, "=== a\n2|Hello, hello\n0|123456789012345678901\n=== b\n",
-       "1-one.txt:3: section 1 (One), page 1, row 2: row is 21 characters long; at most 20 fit"},
+       "1-one.txt:3: section 1 (One), page 1, row 2: row is 21 characters long; at most 20 fit "
+       "(\"12345678901234567890\" fits)"},
       {"not in the font", &Sources::two, "=== a\n3|ab\n3|\xC3\xA9\n",
        "2-two.txt:3: section 2 (Two), page 1, row 2: the font has no glyph for '\xC3\xA9' (U+00E9) (column 1)"},
       {"tab", &Sources::one, "=== a\n0|a\tb\n=== b\n",
        "1-one.txt:2: section 1 (One), page 1, row 1: the font has no glyph for a tab (column 2)"},
+      {"several not in the font, one message", &Sources::one, "=== a\n0|a\tb\xC3\xA9\x01\n=== b\n",
+       "row 1: the font has no glyph for a tab (column 2), '\xC3\xA9' (U+00E9) (column 4), control character 1 "
+       "(column 5)"},
+      {"the first five named", &Sources::one, "=== a\n0|\t\t\t\t\t\t\t\n=== b\n",
+       "(column 4), a tab (column 5) and 2 more"},
       {"over budget", &Sources::two, "=== only\n3|abcdefgh\n",
        "section 2 (Two): needs 9 glyph slots, 1 over its budget of 8"},
       {"too many pages", &Sources::one, "=== a\n=== b\n=== c\n",
@@ -213,7 +219,9 @@ TEST(NoteCompiler, FontCodesFollowTheFontsOrder) {
   SourcePage page;
   page.rows = {{1, 0, "\u2665\u2665a"}};
   const EncodedPage encoded = encode_page(page);
-  EXPECT_EQ(encoded.slot_codes, (std::vector<uint8_t>{0, 95, 27}));
+  ASSERT_EQ(encoded.used_slots, 3);
+  EXPECT_EQ(std::vector<uint8_t>(encoded.slot_codes.begin(), encoded.slot_codes.begin() + 3),
+            (std::vector<uint8_t>{0, 95, 27}));
   EXPECT_EQ(std::vector<uint8_t>(encoded.cells.begin(), encoded.cells.begin() + 4), (std::vector<uint8_t>{2, 2, 3, 1}));
 }
 

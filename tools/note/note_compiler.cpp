@@ -191,7 +191,7 @@ int sheet(const std::string& folder, const std::string& out, const std::string& 
     if (!find_page(folder, section, page_number, page, page_count)) {
       std::cerr << "warning: section " << section << " has no page " << page_number << " yet; its tile stays empty\n";
       page = EncodedPage{};
-      page.slot_codes = {0};
+      page.used_slots = 1;  // the blank glyph's slot
       page_count = 0;
     }
     to_rgb(render_page_screen(page, font, page_number, page_count), image,

@@ -8,7 +8,9 @@
 #include <fstream>
 #include <map>
 #include <queue>
+#include <span>
 #include <sstream>
+#include <string_view>
 
 #include "common/machine.hpp"
 #include "common/numbers.hpp"
@@ -24,6 +26,8 @@ constexpr std::string_view kPunctuation = ".,:;!?'\"-()/+=*&%#@<>_[]$~^|{}`\\";
 
 // The most messages listed for one source file.
 constexpr int kMaxMessages = 40;
+// The most characters a message about a row's missing glyphs names.
+constexpr int kMaxCharactersListed = 5;
 
 constexpr const char* kBandNames[] = {"grey", "red", "green", "blue", "yellow", "magenta", "cyan"};
 
@@ -212,24 +216,22 @@ SourceSection parse_source(const SourceFile& source, const DocumentShape& shape,
       });
   };
 
-  const std::string& text = source.text;
-  std::string line;
+  const std::string_view text = source.text;
   int line_number = 0;
   bool reported_extra_rows = false;
   for (size_t next = 0; next < text.size();) {
     const size_t end = std::min(text.find('\n', next), text.size());
-    line.assign(text, next, end - next);
+    std::string_view line = text.substr(next, end - next);
     next = end + 1;
     ++line_number;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.find_first_not_of(" \t") == std::string::npos) continue;  // blank lines separate pages
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    if (line.find_first_not_of(" \t") == std::string_view::npos) continue;  // blank lines separate pages
     if (line[0] == '#') continue;
-    if (line.rfind("===", 0) == 0) {
+    if (line.starts_with("===")) {
       close_page();
       SourcePage page;
       page.line = line_number;
-      page.title =
-          line.substr(line.find_first_not_of('=') == std::string::npos ? line.size() : line.find_first_not_of('='));
+      page.title = line.substr(std::min(line.find_first_not_of('='), line.size()));
       page.rows.reserve(kRows);  // rows beyond kRows are reported, not kept
       parsed.pages.push_back(std::move(page));
       reported_extra_rows = false;
@@ -274,28 +276,39 @@ SourceSection parse_source(const SourceFile& source, const DocumentShape& shape,
       });
     const int length = count_characters(source_row.text);
     if (length > kRowCells) {
-      std::string fitting;
-      for (size_t at = 0, count = 0; at < source_row.text.size() && count < kRowCells; ++count) {
+      size_t fitting_bytes = 0;  // of the first kRowCells characters
+      for (int count = 0; count < kRowCells; ++count) {
         size_t bytes = 1;
-        decode_character(source_row.text, at, bytes);
-        fitting += source_row.text.substr(at, bytes);
-        at += bytes;
+        decode_character(source_row.text, fitting_bytes, bytes);
+        fitting_bytes += bytes;
       }
       report([&] {
-        return where() + "row is " + std::to_string(length) + " characters long; at most " + std::to_string(kRowCells) +
-               " fit (\"" + fitting + "\" fits)";
+        std::string message = where() + "row is " + std::to_string(length) + " characters long; at most " +
+                              std::to_string(kRowCells) + " fit (\"";
+        message.append(source_row.text, 0, fitting_bytes).append("\" fits)");
+        return message;
       });
     }
-    for (size_t at = 0, column = 1; at < source_row.text.size(); ++column) {
-      size_t bytes = 1;
-      if (glyph_code(decode_character(source_row.text, at, bytes)) < 0)
-        report([&] {
-          std::string message = where() + "the font has no glyph for ";
+    // One message for the row names the characters the font lacks.
+    auto lacks_glyph = [&](size_t at, size_t& bytes) {
+      return glyph_code(decode_character(source_row.text, at, bytes)) < 0;
+    };
+    int lacking = 0;
+    for (size_t at = 0, bytes = 1; at < source_row.text.size(); at += bytes) lacking += lacks_glyph(at, bytes);
+    if (lacking > 0)
+      report([&] {
+        std::string message = where() + "the font has no glyph for ";
+        int listed = 0;
+        for (size_t at = 0, bytes = 1, column = 1; at < source_row.text.size() && listed < kMaxCharactersListed;
+             at += bytes, ++column) {
+          if (!lacks_glyph(at, bytes)) continue;
+          if (listed++ > 0) message += ", ";
           describe_character(message, source_row.text, at, bytes);
-          return message.append(" (column ").append(std::to_string(column)).append(")");
-        });
-      at += bytes;
-    }
+          message.append(" (column ").append(std::to_string(column)).append(")");
+        }
+        if (lacking > listed) message.append(" and ").append(std::to_string(lacking - listed)).append(" more");
+        return message;
+      });
     page.rows.push_back(std::move(source_row));
   }
   close_page();
@@ -313,15 +326,14 @@ SourceSection parse_source(const SourceFile& source, const DocumentShape& shape,
       message += " (" + std::to_string(expected - pages) + " missing)";
     else
       message += " (" + std::to_string(pages - expected) + " too many)";
-    errors.push_back(message);
+    errors.push_back(std::move(message));
   }
   return parsed;
 }
 
 EncodedPage encode_page(const SourcePage& page) {
   EncodedPage encoded;
-  encoded.slot_codes.reserve(kMaxSlots);
-  encoded.slot_codes.push_back(0);                    // slot 1: the blank glyph
+  encoded.used_slots = 1;                             // slot 1: the blank glyph (code 0)
   std::array<int, kMaxGlyphCode + 1> slot_of_code{};  // 0: no slot yet
   for (int r = 0; r < kRows; ++r) {
     if (r >= static_cast<int>(page.rows.size())) {
@@ -344,14 +356,13 @@ EncodedPage encode_page(const SourcePage& page) {
       }
       int& slot = slot_of_code[static_cast<size_t>(code)];
       if (slot == 0) {
-        encoded.slot_codes.push_back(static_cast<uint8_t>(code));
-        slot = static_cast<int>(encoded.slot_codes.size());
+        encoded.slot_codes[static_cast<size_t>(encoded.used_slots)] = static_cast<uint8_t>(code);
+        slot = ++encoded.used_slots;
       }
       // Pages over kMaxSlots are refused; their cells are only ever counted.
       encoded.cells[r * kRowCells + i] = static_cast<uint8_t>(std::min(slot, 255));
     }
   }
-  encoded.used_slots = static_cast<int>(encoded.slot_codes.size());
   return encoded;
 }
 
@@ -379,8 +390,10 @@ bool spread_padding(const std::vector<int>& used, int pad, std::vector<int>& pad
   padded = used;
   // Smallest slot count first, then the earliest page.
   using Entry = std::pair<int, size_t>;
-  std::priority_queue<Entry, std::vector<Entry>, std::greater<>> fewest;
-  for (size_t i = 0; i < used.size(); ++i) fewest.push({used[i], i});
+  std::vector<Entry> entries;
+  entries.reserve(used.size());
+  for (size_t i = 0; i < used.size(); ++i) entries.push_back({used[i], i});
+  std::priority_queue<Entry, std::vector<Entry>, std::greater<>> fewest(std::greater<>{}, std::move(entries));
   for (; pad > 0; --pad) {
     if (fewest.empty() || fewest.top().first >= kMaxSlots) return false;
     auto [slots, page] = fewest.top();
@@ -399,11 +412,11 @@ bool compile_parsed(const std::map<int, SourceSection>& parsed, const DocumentSh
                     std::vector<std::string>& errors, size_t errors_before) {
   auto append_record = [](std::vector<uint8_t>& out, const EncodedPage& page, int slots) {
     out.push_back(static_cast<uint8_t>(slots));
-    out.insert(out.end(), page.slot_codes.begin(), page.slot_codes.end());
-    out.insert(out.end(), static_cast<size_t>(slots) - page.slot_codes.size(), uint8_t{0});
+    out.insert(out.end(), page.slot_codes.begin(), page.slot_codes.begin() + page.used_slots);
+    out.insert(out.end(), static_cast<size_t>(slots - page.used_slots), uint8_t{0});
     out.insert(out.end(), page.cells.begin(), page.cells.end());
   };
-  auto figures_of = [](const SourceSection& section, const std::vector<EncodedPage>& pages, const std::string& name) {
+  auto figures_of = [](const SourceSection& section, std::span<const EncodedPage> pages, const std::string& name) {
     SectionFigures figures;
     figures.section = section.section;
     figures.name = name;
@@ -419,6 +432,8 @@ bool compile_parsed(const std::map<int, SourceSection>& parsed, const DocumentSh
   size_t page_count = 0;
   for (const auto& [number, section] : parsed) page_count += section.pages.size();
   out.document.reserve(page_count * (kRecordOverhead + kMaxSlots));
+  out.colours.reserve(page_count * kRows);
+  out.figures.reserve(1 + shape.sections_in_file.size());
 
   // The menu record: padded to exactly menu_slots.
   if (!parsed.count(kMenuSection)) {
@@ -426,7 +441,7 @@ bool compile_parsed(const std::map<int, SourceSection>& parsed, const DocumentSh
   } else if (!parsed.at(kMenuSection).pages.empty()) {
     EncodedPage menu = encode_page(parsed.at(kMenuSection).pages[0]);
     menu.bands = shape.menu_bands;
-    SectionFigures figures = figures_of(parsed.at(kMenuSection), {menu}, "Menu");
+    SectionFigures figures = figures_of(parsed.at(kMenuSection), std::span(&menu, 1), "Menu");
     if (menu.used_slots > shape.menu_slots)
       errors.push_back(place(parsed.at(kMenuSection).path, 0, shape, kMenuSection, 0, 0) + "needs " +
                        std::to_string(menu.used_slots) + " glyph slots, " +
@@ -455,7 +470,7 @@ bool compile_parsed(const std::map<int, SourceSection>& parsed, const DocumentSh
       used.push_back(pages.back().used_slots);
     }
     SectionFigures figures = figures_of(section, pages, section_shape.name);
-    std::vector<int> slots = used;
+    std::vector<int> padded;  // each page's slots with the budget's padding, where there is a budget
     auto where = [&] { return place(section.path, 0, shape, number, 0, 0); };  // only for a message
     if (section_shape.slot_budget >= 0) {
       const int over = figures.slots_needed - section_shape.slot_budget;
@@ -471,7 +486,7 @@ bool compile_parsed(const std::map<int, SourceSection>& parsed, const DocumentSh
                          std::to_string(over) + " over its budget of " + std::to_string(section_shape.slot_budget) +
                          "; trim its pages by " + std::to_string(over) +
                          " slots (a page takes 1 slot plus 1 per distinct character; fullest pages: " + fullest + ")");
-      } else if (!spread_padding(used, -over, slots)) {
+      } else if (!spread_padding(used, -over, padded)) {
         errors.push_back(where() + "needs only " + std::to_string(figures.slots_needed) +
                          " glyph slots; its pages cannot be padded to its budget of " +
                          std::to_string(section_shape.slot_budget) + " within " + std::to_string(kMaxSlots) +
@@ -484,17 +499,14 @@ bool compile_parsed(const std::map<int, SourceSection>& parsed, const DocumentSh
     if (errors.size() == errors_before && position != section_shape.first_position)
       errors.push_back(where() + "would begin at position " + std::to_string(position) + ", not at " +
                        std::to_string(section_shape.first_position));
+    const std::vector<int>& slots = padded.empty() ? used : padded;
     for (size_t p = 0; p < pages.size(); ++p) append_record(out.document, pages[p], std::max(slots[p], used[p]));
     out.figures.push_back(figures);
   }
 
-  // Row colours in section number order.
-  std::vector<int> numbers;
-  for (const SectionShape& s : shape.sections_in_file) numbers.push_back(s.number);
-  std::sort(numbers.begin(), numbers.end());
-  for (int number : numbers)
-    for (const EncodedPage& page : encoded_sections[number])
-      out.colours.insert(out.colours.end(), page.bands.begin(), page.bands.end());
+  // Row colours in section number order (the map's order).
+  for (const auto& [number, pages] : encoded_sections)
+    for (const EncodedPage& page : pages) out.colours.insert(out.colours.end(), page.bands.begin(), page.bands.end());
   std::sort(out.figures.begin(), out.figures.end(),
             [](const SectionFigures& a, const SectionFigures& b) { return a.section < b.section; });
 
@@ -610,7 +622,7 @@ std::vector<uint8_t> render_page_screen(const EncodedPage& page, const Font& fon
   for (int r = 0; r < kRows; ++r) {
     for (int i = 0; i < kRowCells; ++i) {
       const int value = std::max(int{page.cells[r * kRowCells + i]}, 1);
-      const int code = value <= static_cast<int>(page.slot_codes.size()) ? page.slot_codes[value - 1] : 0;
+      const int code = value <= page.used_slots ? page.slot_codes[static_cast<size_t>(value - 1)] : 0;
       for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 16; ++x) plot(16 * i + x + 1, 16 * r + y, glyph_pixel(code, y, x) + 16 * page.bands[r]);
     }

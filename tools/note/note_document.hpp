@@ -85,7 +85,7 @@ SourceSection parse_source(const SourceFile& source, const DocumentShape& shape,
 
 // A page as a record: slot codes (slot 1 is the blank glyph) and 200 cells.
 struct EncodedPage {
-  std::vector<uint8_t> slot_codes;  // slots 1..L; padding adds code-0 slots
+  std::array<uint8_t, kMaxGlyphCode + 1> slot_codes{};  // slots 1..used_slots; padding adds code-0 slots
   std::array<uint8_t, kRows * kRowCells> cells{};
   std::array<uint8_t, kRows> bands{};
   int used_slots = 0;  // 1 + distinct characters
