@@ -1,5 +1,7 @@
 #include "host/terminal_keys.hpp"
 
+#include <utility>
+
 namespace vrk::terminal {
 
 namespace {
@@ -40,11 +42,7 @@ Clock::time_point KeyDecoder::deadline() const {
   return pending_.empty() ? Clock::time_point::max() : last_bytes_ + kEscapeTimeout;
 }
 
-std::deque<KeyText> KeyDecoder::take_keys() {
-  std::deque<KeyText> keys;
-  keys.swap(keys_);
-  return keys;
-}
+std::vector<KeyText> KeyDecoder::take_keys() { return std::exchange(keys_, {}); }
 
 // Decodes what `pending_` holds. An Escape that may still begin a sequence
 // stays pending until more bytes come or `timed_out`.

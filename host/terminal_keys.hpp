@@ -4,10 +4,10 @@
 #pragma once
 
 #include <chrono>
-#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/keyboard.hpp"
 #include "host/pc_keys.hpp"
@@ -35,7 +35,7 @@ class KeyDecoder {
   // When the pending Escape is decided; Clock::time_point::max() when none waits.
   Clock::time_point deadline() const;
   // The keys decoded so far, oldest first; they are removed.
-  std::deque<KeyText> take_keys();
+  std::vector<KeyText> take_keys();
   bool interrupted() const { return interrupted_; }
 
  private:
@@ -44,7 +44,7 @@ class KeyDecoder {
 
   std::string pending_;
   Clock::time_point last_bytes_{};
-  std::deque<KeyText> keys_;
+  std::vector<KeyText> keys_;
   bool interrupted_ = false;
 };
 

@@ -3,8 +3,8 @@
 // the same stream fed whole must give the same keys and the same Ctrl+C.
 // A second pass lets the lone-Escape timeout pass after some pieces; then
 // every run must settle with nothing pending once the timeout has passed.
-#include <deque>
 #include <string_view>
+#include <vector>
 
 #include "host/terminal_keys.hpp"
 
@@ -16,7 +16,7 @@ using vrk::terminal::kEscapeTimeout;
 namespace {
 
 struct Decoded {
-  std::deque<KeyText> keys;
+  std::vector<KeyText> keys;
   bool interrupted = false;
 };
 

@@ -64,13 +64,13 @@ TEST(TerminalKeys, LoneEscapeWaitsForItsTimeoutAndSplitSequencesJoin) {
   decoder.settle(t + terminal::kEscapeTimeout / 2);
   EXPECT_TRUE(decoder.take_keys().empty());
   decoder.settle(t + terminal::kEscapeTimeout);
-  EXPECT_EQ(decoder.take_keys(), std::deque<KeyText>{"\x1b"});
+  EXPECT_EQ(decoder.take_keys(), std::vector<KeyText>{"\x1b"});
   EXPECT_EQ(decoder.deadline(), Clock::time_point::max());
 
   // A sequence whose bytes arrive in two reads is still one key.
   decoder.feed("\x1b[", t);
   decoder.feed("6~", t + std::chrono::milliseconds(5));
-  EXPECT_EQ(decoder.take_keys(), std::deque<KeyText>{extended(81)});
+  EXPECT_EQ(decoder.take_keys(), std::vector<KeyText>{extended(81)});
   EXPECT_FALSE(decoder.interrupted());
 }
 
@@ -78,7 +78,7 @@ TEST(TerminalKeys, CtrlCInterruptsAfterTheKeysBeforeIt) {
   KeyDecoder decoder;
   decoder.feed("ab\x03", Clock::now());
   EXPECT_TRUE(decoder.interrupted());
-  EXPECT_EQ(decoder.take_keys(), (std::deque<KeyText>{"a", "b"}));
+  EXPECT_EQ(decoder.take_keys(), (std::vector<KeyText>{"a", "b"}));
 }
 
 TEST(TerminalLayout, PictureTakesTheLargestCentredFourByThreeArea) {
