@@ -122,6 +122,9 @@ void update_fire(Demo& demo);
 // Draws feed_offset and feeds the hidden bottom rows (with zeros from frame 450 on).
 void feed_fire(Demo& demo, int16_t frame);
 
+// The feedback effect runs this many frames; its tables cover them.
+constexpr int16_t kFeedbackFrames = 800;
+
 // The feedback effect's own tables: prepare_feedback fills them, each frame
 // moves the stars and the wave.
 struct FeedbackTables {
@@ -148,6 +151,9 @@ void draw_feedback_frame(Demo& demo, FeedbackTables& feedback);
 // Its last two steps: the in-place blur into feedback_buffer and the screen, then the enlargement.
 void blur_feedback_picture(Demo& demo);
 void enlarge_feedback_picture(Demo& demo, const FeedbackTables& feedback);
+
+// The layered rotozoomer runs this many frames; its tables cover them.
+constexpr int16_t kLayeredRotozoomerFrames = 500;
 
 // The layered rotozoomer's own tables and clocks.
 struct LayeredRotozoomerTables {

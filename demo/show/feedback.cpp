@@ -13,7 +13,6 @@ namespace vrk {
 
 namespace {
 
-constexpr int16_t kFrames = 800;
 constexpr int16_t kFrameWaitThreshold = 3;
 constexpr int kWidth = 320;
 constexpr int16_t kWhite = 255;
@@ -110,7 +109,7 @@ PartOutcome run_feedback(Demo& demo) {
   Pacing& pacing = demo.pacing;
   auto feedback = std::make_unique<FeedbackTables>();
   prepare_feedback(demo, *feedback);
-  while (feedback->frame < kFrames) {
+  while (feedback->frame < kFeedbackFrames) {
     const ShowKey key = poll_show_key(demo);
     // Escape leaves the 320x100 display set; the end screen's mode changes restore it.
     if (key == ShowKey::escape) return PartOutcome::quit;

@@ -13,7 +13,6 @@ namespace vrk {
 
 namespace {
 
-constexpr int16_t kFrames = 500;
 constexpr int16_t kFrameWaitThreshold = 2;
 constexpr int kImageColumns = 80;
 constexpr int kImageRows = 100;
@@ -131,7 +130,7 @@ void draw_layered_rotozoomer_frame(Demo& demo, LayeredRotozoomerTables& roto) {
 PartOutcome run_layered_rotozoomer(Demo& demo) {
   auto roto = std::make_unique<LayeredRotozoomerTables>();
   prepare_layered_rotozoomer(demo, *roto);
-  while (roto->run_frame < kFrames) {
+  while (roto->run_frame < kLayeredRotozoomerFrames) {
     // This is the last part: Space ends the show like Escape, and the end screen fades.
     if (poll_show_key(demo) != ShowKey::none) return PartOutcome::quit;
     draw_layered_rotozoomer_frame(demo, *roto);

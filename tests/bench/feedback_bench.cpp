@@ -18,7 +18,7 @@ void BM_FeedbackFrame(benchmark::State& state) {
   for (auto _ : state) {
     // The wave phase stays within -256..256 however many frames run.
     draw_feedback_frame(*demo, *feedback);
-    if (feedback->frame >= 800) feedback->frame = 0;
+    if (feedback->frame >= kFeedbackFrames) feedback->frame = 0;
     benchmark::DoNotOptimize(machine.pc.frame_buffer());
   }
 }

@@ -51,8 +51,8 @@ const std::vector<Effect>& effects() {
          prepare_layered_rotozoomer(*rig.demo, *roto);
          return std::function<void()>([&rig, roto] {
            draw_layered_rotozoomer_frame(*rig.demo, *roto);
-           // The tables cover the part's 500 frames: start its clocks again after them.
-           if (roto->run_frame >= 500) prepare_layered_rotozoomer(*rig.demo, *roto);
+           // The tables cover only the part's frames: start its clocks again after them.
+           if (roto->run_frame >= kLayeredRotozoomerFrames) prepare_layered_rotozoomer(*rig.demo, *roto);
          });
        }},
       {"feedback",
@@ -61,7 +61,7 @@ const std::vector<Effect>& effects() {
          prepare_feedback(*rig.demo, *feedback);
          return std::function<void()>([&rig, feedback] {
            draw_feedback_frame(*rig.demo, *feedback);
-           if (feedback->frame >= 800) feedback->frame = 0;
+           if (feedback->frame >= kFeedbackFrames) feedback->frame = 0;
          });
        }},
       {"rotozoomer",

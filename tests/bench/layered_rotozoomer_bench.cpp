@@ -17,8 +17,8 @@ void BM_LayeredRotozoomerFrame(benchmark::State& state) {
   prepare_layered_rotozoomer(*demo, *roto);
   for (auto _ : state) {
     draw_layered_rotozoomer_frame(*demo, *roto);
-    // Start the clocks again after the part's 500 frames: the tables cover only those.
-    if (roto->run_frame >= 500) prepare_layered_rotozoomer(*demo, *roto);
+    // Start the clocks again after the part's frames: the tables cover only those.
+    if (roto->run_frame >= kLayeredRotozoomerFrames) prepare_layered_rotozoomer(*demo, *roto);
     benchmark::DoNotOptimize(machine.pc.frame_buffer());
   }
 }
